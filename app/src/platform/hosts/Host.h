@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/Image.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Stage;
+
+struct HostOptions {
+    std::string server;    // --server URL: the server root; empty keeps the app's setting
+    std::string dataDir;   // --data DIR: app-private storage
+    int width = 1080;      // device pixels
+    int height = 2340;
+};
+
+// Reads --server, --data and --size WxH (and leaves other arguments alone). The default data
+// directory is $XDG_DATA_HOME/velmora (~/.local/share/velmora).
+HostOptions parseHostOptions(int argc, char** argv);
+
+// The app's start-up, run once the root is shown.
+using AppEntry = std::function<void(Stage& stage, const HostOptions& options)>;
+
+// A phone-shaped window ticking once per display refresh; the mouse acts as the finger and the
+// physical keyboard types into the focused input. Returns the exit code.
+int runWindowHost(int argc, char** argv, AppEntry entry);
+
+// Offscreen: frames happen only when told. Installs the real services on the data directory.
+class HeadlessHost {
+public:
+    explicit HeadlessHost(HostOptions options);
+    ~HeadlessHost();
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+    Stage& stage();
+    const HostOptions& options() const;
+    void start(const AppEntry& entry);
+
+    // Delivers pending completions (network, decodes, file writes), then one frame tick.
+    void frame();
+    // Delivers pending completions without a tick.
+    void processEvents();
+    bool requestsInFlight() const;
+    const Image& render();
+    bool screenshot(const std::string& path);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
