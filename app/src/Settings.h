@@ -1,0 +1,33 @@
+#pragma once
+// The app's configuration: built-in defaults, overridden by settings.ini in the data
+// directory, then by the host's command line (--server). No value is ever logged.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+class Settings {
+public:
+    Settings() = delete;
+
+    // Resets to the built-in defaults, then reads `iniText` (key = value lines; '#' or ';'
+    // comments; [sections] ignored) over them. Unknown keys are kept for forward compatibility.
+    static void load(std::string_view iniText);
+    static void set(const std::string& key, std::string value);
+    static const std::string& get(const std::string& key);
+    static int getInt(const std::string& key);
+
+    // The named settings.
+    static const std::string& serverRoot();        // scheme, host and a closing "/"
+    static const std::string& databaseKey();       // 16 characters
+    static const std::string& factoryDefaultPin(); // 4 digits
+    static const std::string& reloadReference();   // 28 digits, sent with every load request
+    static const std::string& accountCreationUrl();
+    static const std::string& privacyPolicyUrl();  // ends in "/page/privacy-policy"
+    static const std::string& velmoraTeamAvatarUrl();
+    static const std::string& customerCareDetails();
+    static int requestTimeoutMs();
+
+private:
+    static std::map<std::string, std::string>& values();
+};
