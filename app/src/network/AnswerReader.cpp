@@ -1,0 +1,151 @@
+#include "network/AnswerReader.h"
+
+#include <utility>
+
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\r\n";  // XML's white space
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+bool isElementNode(pugi::xml_node node) {
+    return node.type() == pugi::node_element;
+}
+
+bool isTextNode(pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// Comments, processing instructions and blank text are not children.
+bool isChildNode(pugi::xml_node node) {
+    return isElementNode(node) || (isTextNode(node) && !trimmed(node.value()).empty());
+}
+
+class StringWriter : public pugi::xml_writer {
+public:
+    explicit StringWriter(std::string& out) : out_(out) {}
+    void write(const void* data, std::size_t size) override {
+        out_.append(static_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& out_;
+};
+
+}  // namespace
+
+AnswerNode::AnswerNode(std::shared_ptr<const pugi::xml_document> document, pugi::xml_node node)
+    : document_(std::move(document)), node_(node) {}
+
+std::string AnswerNode::name() const {
+    return isElement() ? node_.name() : std::string();
+}
+
+std::string AnswerNode::text() const {
+    if (isTextNode(node_)) return std::string(trimmed(node_.value()));
+    if (node_.find_child(isElementNode)) return xml();
+    std::string text;
+    for (pugi::xml_node n : node_.children())
+        if (isTextNode(n)) text += trimmed(n.value());
+    return text;
+}
+
+std::string AnswerNode::xml() const {
+    std::string out;
+    if (!exists()) return out;
+    StringWriter writer(out);
+    node_.print(writer, "", pugi::format_raw);
+    return out;
+}
+
+std::vector<AnswerNode> AnswerNode::children() const {
+    std::vector<AnswerNode> result;
+    for (pugi::xml_node n : node_.children())
+        if (isChildNode(n)) result.emplace_back(document_, n);
+    return result;
+}
+
+std::vector<AnswerNode> AnswerNode::elements() const {
+    std::vector<AnswerNode> result;
+    for (pugi::xml_node n : node_.children())
+        if (isElementNode(n)) result.emplace_back(document_, n);
+    return result;
+}
+
+std::vector<AnswerNode> AnswerNode::elements(std::string_view name) const {
+    std::vector<AnswerNode> result;
+    for (pugi::xml_node n : node_.children())
+        if (isElementNode(n) && name == n.name()) result.emplace_back(document_, n);
+    return result;
+}
+
+AnswerNode AnswerNode::child(std::string_view name) const {
+    for (pugi::xml_node n : node_.children())
+        if (isElementNode(n) && name == n.name()) return {document_, n};
+    return {};
+}
+
+AnswerNode AnswerNode::nth(std::size_t position) const {
+    return position == 0 ? AnswerNode() : at(position - 1);
+}
+
+AnswerNode AnswerNode::at(std::size_t index) const {
+    for (pugi::xml_node n : node_.children()) {
+        if (!isChildNode(n)) continue;
+        if (index == 0) return {document_, n};
+        --index;
+    }
+    return {};
+}
+
+bool AnswerNode::hasChildren() const {
+    return !node_.find_child(isChildNode).empty();
+}
+
+AnswerReader::AnswerReader(std::string_view text) {
+    auto document = std::make_shared<pugi::xml_document>();
+    // A fragment parse lets a plain text through; the check below then allows either one
+    // element at the top or text alone, never a mix.
+    const pugi::xml_parse_result parsed = document->load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+    if (!parsed) {
+        error_ = parsed.description();
+        return;
+    }
+    std::size_t elementCount = 0;
+    pugi::xml_node firstText;
+    for (pugi::xml_node n : document->children()) {
+        if (isElementNode(n)) {
+            ++elementCount;
+            root_ = n;
+        } else if (isChildNode(n) && !firstText) {
+            firstText = n;
+        }
+    }
+    if (elementCount > 1 || (elementCount == 1 && firstText)) {
+        error_ = "more than one node at the top of the document";
+        root_ = {};
+        return;
+    }
+    if (elementCount == 0) {
+        root_ = firstText;
+        text_ = trimmed(text);
+    }
+    document_ = std::move(document);
+}
+
+AnswerNode AnswerReader::root() const {
+    return ok() ? AnswerNode(document_, root_) : AnswerNode();
+}
+
+std::string AnswerReader::xml() const {
+    if (!ok() || root_.type() != pugi::node_element) return text_;
+    std::string out;
+    StringWriter writer(out);
+    document_->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out;
+}
