@@ -5,18 +5,33 @@
 #include <cerrno>
 #include <cstdlib>
 
-void SqlRow::set(std::string column, std::optional<std::string> value) { values_[std::move(column)] = std::move(value); }
+void SqlRow::set(std::string column, std::optional<std::string> value)
+{
+    for (auto& c : columns_)
+        if (c.first == column) {
+            c.second = std::move(value);
+            return;
+        }
+    columns_.emplace_back(std::move(column), std::move(value));
+}
+
+const SqlRow::Column* SqlRow::find(const std::string& column) const
+{
+    for (const auto& c : columns_)
+        if (c.first == column) return &c;
+    return nullptr;
+}
 
 std::string SqlRow::operator[](const std::string& column) const
 {
-    const auto it = values_.find(column);
-    return it == values_.end() || !it->second ? std::string() : *it->second;
+    const auto* c = find(column);
+    return c && c->second ? *c->second : std::string();
 }
 
 bool SqlRow::isNull(const std::string& column) const
 {
-    const auto it = values_.find(column);
-    return it == values_.end() || !it->second;
+    const auto* c = find(column);
+    return !c || !c->second;
 }
 
 Database::~Database() { close(); }

@@ -3,7 +3,6 @@
 // thread; values from outside reach SQL only as bound named parameters.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,18 +15,22 @@ using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>
 // Parameter names as they appear in the statement (":name"); a bare "name" means ":name".
 using SqlParams = std::vector<std::pair<std::string, SqlValue>>;
 
-// One result row: column name to value; std::nullopt for a column that holds nothing.
+// One result row: column name to value, in the statement's column order; std::nullopt for a
+// column that holds nothing.
 class SqlRow {
 public:
+    using Column = std::pair<std::string, std::optional<std::string>>;
+
     void set(std::string column, std::optional<std::string> value);
     // The value as text; "" for a null or missing column.
     std::string operator[](const std::string& column) const;
     bool isNull(const std::string& column) const;
-    bool has(const std::string& column) const { return values_.count(column) > 0; }
-    const std::map<std::string, std::optional<std::string>>& values() const { return values_; }
+    bool has(const std::string& column) const { return find(column) != nullptr; }
+    const std::vector<Column>& columns() const { return columns_; }
 
 private:
-    std::map<std::string, std::optional<std::string>> values_;
+    const Column* find(const std::string& column) const;
+    std::vector<Column> columns_;
 };
 
 using SqlRows = std::vector<SqlRow>;

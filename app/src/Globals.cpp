@@ -124,6 +124,24 @@ bool Globals::databaseOpen() { return database().isOpen(); }
 
 void Globals::closeDatabase() { database().close(); }
 
+void Globals::reset()
+{
+    closeDatabase();
+    mainContainer = nullptr;
+    sidebar = nullptr;
+    softNumpad = nullptr;
+    pinValidator = nullptr;
+    dialogBox = nullptr;
+    loadingMessage = nullptr;
+    softKeyboard = nullptr;
+    touchPointer = nullptr;
+    for (auto* field : {&controlID, &smsNumber, &isCrew, &subscribed, &fleet_code, &status_code}) field->clear();
+    screenWidth = screenHeight = topBarHeight = windowHeight = keyboardHeight = 0;
+    scale = 1;
+    vars.clear();
+    allowKRDSCache = true;
+}
+
 SqlRows Globals::executeSQL(const std::string& statement, const std::string& emptyString, const SqlParams& parameters)
 {
     return database().execute(statement, emptyString, parameters);

@@ -81,7 +81,9 @@ public:
     static std::string readFile(const std::string& filename, bool hash = true, const std::string& defaultValue = "");
     static std::optional<DateTime> fileDatetime(const std::string& filename);
     static DateTime parseUTCDate(const std::string& s);
-    static void closeDatabase();  // tests and restart
+    static void closeDatabase();
+    // Back to the state of a fresh run, database closed: for an in-process restart and tests.
+    static void reset();
 
     // --- Dates and text ---
     static std::string dateToString(const DateTime& date);
