@@ -41,8 +41,11 @@ public:
 protected:
     void enteredStage() override;
     void leftStage() override;
+    bool hasGraphicsShape() const override;
+    bool graphicsContain(Point localPoint) const override;
 
 private:
+    void detach(Element* child);
     Graphics graphics_;
     std::vector<ElementPtr> children_;
     bool mouseChildren_ = true;
@@ -57,6 +60,10 @@ public:
     const Graphics& graphics() const { return graphics_; }
     Rect localBounds() const override { return graphics_.bounds(); }
     Element* hitTest(Point stagePoint) override;
+
+protected:
+    bool hasGraphicsShape() const override { return !graphics_.empty(); }
+    bool graphicsContain(Point localPoint) const override { return graphics_.hits(localPoint); }
 
 private:
     Graphics graphics_;

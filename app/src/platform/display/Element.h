@@ -59,6 +59,9 @@ public:
     virtual Rect localBounds() const = 0;
     // Bounds transformed into `space` (nullptr or the stage: stage pixels).
     Rect boundsIn(const Element* space) const;
+    // Parent coordinates from local ones, and stage pixels from local ones.
+    Transform transform() const { return Transform::of(x_, y_, scaleX_, scaleY_, rotation_); }
+    Transform globalTransform() const;
     Point localToGlobal(Point p) const;
     Point globalToLocal(Point p) const;
 
@@ -72,6 +75,9 @@ public:
     Element* mask() const { return mask_.get(); }
     void setMask(std::shared_ptr<Element> mask);
     bool isMask() const { return maskedBy_ > 0; }
+    // Whether a stage point lies on what this subtree draws (the test a mask applies):
+    // filled graphics and strokes where there are any, otherwise the bounds.
+    bool shapeContains(Point stagePoint) const;
 
     // Draw this subtree once into a bitmap and reuse it until something inside changes.
     bool cacheAsBitmap() const { return cacheAsBitmap_; }
@@ -102,6 +108,13 @@ protected:
     virtual void enteredStage();
     virtual void leftStage();
     bool hitsOwnShape(Point localPoint) const;  // default: inside localBounds()
+    // Whether the subtree draws any vector graphics, and whether they cover a local point.
+    virtual bool hasGraphicsShape() const { return false; }
+    virtual bool graphicsContain(Point localPoint) const;
+    // Hit test helper: visible, not a mask, and inside its own mask. Returns the local point.
+    bool admitsPointer(Point stagePoint, Point& local) const;
+    // Changes to where the element sits (not to what it draws): only its ancestors' caches go stale.
+    void placementChanged();
 
 private:
     std::string name_;
@@ -112,6 +125,7 @@ private:
     Container* parent_ = nullptr;
     std::shared_ptr<Element> mask_;
     int maskedBy_ = 0;
+    bool leaving_ = false;  // Removed was dispatched; cleared when it enters a stage again
     std::uint64_t revision_ = 1;
     struct Slot {
         ListenerId id;

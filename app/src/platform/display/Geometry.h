@@ -19,6 +19,23 @@ struct Rect {
     double bottom() const { return y + height; }
     bool contains(Point p) const { return p.x >= x && p.x < right() && p.y >= y && p.y < bottom(); }
     bool isEmpty() const { return width <= 0 || height <= 0; }
+    // The smallest rectangle holding both; an empty side is ignored.
+    Rect united(const Rect& o) const;
+};
+
+// An affine map: x' = a x + c y + tx, y' = b x + d y + ty.
+struct Transform {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    // Scale, then rotate (degrees, clockwise on screen), then translate.
+    static Transform of(double x, double y, double scaleX, double scaleY, double rotationDegrees);
+    Point map(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Rect mapRect(const Rect& r) const;  // bounding box of the mapped corners
+    // This map followed by `outer`.
+    Transform then(const Transform& outer) const;
+    double determinant() const { return a * d - b * c; }
+    bool invertible() const;
+    Transform inverted() const;  // identity when not invertible
 };
 
 // 0xRRGGBB; alpha is carried separately wherever it matters.

@@ -40,22 +40,25 @@ public:
     void drawCircle(double cx, double cy, double r);
     void drawEllipse(double x, double y, double w, double h);
     void drawPolygon(std::vector<Point> points);
+    // A path: while a fill is open it becomes a filled polygon, otherwise a polyline.
     void moveTo(double x, double y);
     void lineTo(double x, double y);
 
     const std::vector<Command>& commands() const { return commands_; }
     Rect bounds() const;  // including half the stroke thickness
     bool empty() const { return commands_.empty(); }
-    bool hits(Point local) const;  // inside a filled command's area
+    // Inside a filled command's area, or within half the thickness of a stroke.
+    bool hits(Point local) const;
 
 private:
-    void flushPath();
+    Command& push(Command::Kind kind);
     std::vector<Command> commands_;
     LineStyle line_;
     bool filling_ = false;
     Color fill_ = 0xFFFFFF;
     double fillAlpha_ = 1;
-    std::vector<Point> path_;
+    Point cursor_;
+    bool pathOpen_ = false;  // the last command is the path that lineTo extends
 };
 
 }  // namespace platform

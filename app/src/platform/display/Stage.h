@@ -21,7 +21,9 @@ public:
     Color backgroundColor() const { return background_; }
     void setBackgroundColor(Color c);
 
-    // Keyboard focus. Clearing it closes the platform keyboard.
+    // Keyboard focus. Clearing it closes the platform keyboard. The focus observer runs first,
+    // then KeyboardActivate bubbles from the new field, or KeyboardDeactivate from the field
+    // that lost the focus when nothing has it now (from the stage when that field is gone).
     TextField* focus() const { return focus_; }
     void setFocus(TextField* field);
 
@@ -33,6 +35,10 @@ public:
     std::uint64_t frameCount() const { return frames_; }
 
     // Input as the host sees it (the mouse or the primary touch point), in stage pixels.
+    // Touch semantics: moves count only while the pointer is down. A press or release that
+    // hits nothing goes to the stage. Tap goes to the deepest element that was under both the
+    // press and the release (bubbling). Pressing an input field focuses it and puts its caret
+    // at the press point, before Press is dispatched; other presses leave the focus alone.
     void injectPress(Point p);
     void injectMove(Point p);
     void injectRelease(Point p);
@@ -47,6 +53,13 @@ public:
     Rect localBounds() const override;
 
 private:
+    using Chain = std::vector<std::shared_ptr<Element>>;
+    Chain chainUnder(Point p);
+    static Chain lock(const std::vector<std::weak_ptr<Element>>& chain);
+    static std::vector<std::weak_ptr<Element>> weaken(const Chain& chain);
+    void leave(const Chain& elements);
+    void pressFocus(Element* hit, Point p);
+    void afterKey(TextField& field);
     double width_, height_;
     Color background_ = 0xFFFFFF;
     TextField* focus_ = nullptr;

@@ -16,6 +16,8 @@ struct TextFormat {
     bool italic = false;
     Align align = Align::Left;
     double leading = 0;            // extra pixels between lines
+
+    bool operator==(const TextFormat&) const = default;
 };
 
 // Plain or basic-HTML text (b, i, u, br, p, font color/size/face, a), in a box of its own size.
@@ -91,9 +93,14 @@ public:
     struct Layout;
     const Layout& layout() const;
 
+protected:
+    void leftStage() override;  // a field leaving the stage gives up the focus
+
 private:
     void changed();
     void applyAutoSize();
+    void replaceRange(int begin, int end, const std::u32string& with);
+    void clampSelection();
 
     std::string text_;
     std::string html_;

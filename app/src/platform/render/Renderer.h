@@ -2,6 +2,7 @@
 
 #include "platform/Image.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,13 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // The frame: opaque pixels of the stage's size, valid until the next render(). A frame
+    // image kept by the caller is never drawn over; the next render() starts a new one.
     const Image& render(Stage& stage);
     static bool savePng(const Image& image, const std::string& path);
+
+    // How many times a cached subtree was painted into its bitmap (not reused) so far.
+    std::uint64_t cachePaints() const;
 
     struct Impl;
 

@@ -1,0 +1,348 @@
+#include "platform/render/Renderer.h"
+
+#include "platform/display/Bitmap.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+#include "platform/display/detail/TextLayout.h"
+#include "platform/render/QtImage.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+QTransform toQt(const Transform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
+
+QColor colour(Color c, double alpha)
+{
+    QColor q = QColor::fromRgb(c & 0xFFFFFF);
+    q.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return q;
+}
+
+Qt::PenCapStyle capOf(Graphics::Caps c)
+{
+    switch (c) {
+    case Graphics::Caps::Square: return Qt::SquareCap;
+    case Graphics::Caps::None: return Qt::FlatCap;
+    case Graphics::Caps::Round: break;
+    }
+    return Qt::RoundCap;
+}
+
+QPolygonF polygonOf(const std::vector<Point>& points)
+{
+    QPolygonF poly;
+    poly.reserve(static_cast<qsizetype>(points.size()));
+    for (const Point& p : points) poly << QPointF(p.x, p.y);
+    return poly;
+}
+
+QRectF rectOf(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+QPainterPath fillPath(const Graphics::Command& c)
+{
+    using K = Graphics::Command::Kind;
+    QPainterPath path;
+    switch (c.kind) {
+    case K::Rect: path.addRect(rectOf(c.rect)); break;
+    case K::RoundRect: path.addRoundedRect(rectOf(c.rect), c.radius, c.radius); break;
+    case K::Ellipse: path.addEllipse(rectOf(c.rect)); break;
+    case K::Polygon:
+    case K::Polyline: path.addPolygon(polygonOf(c.points)); path.closeSubpath(); break;
+    }
+    return path;
+}
+
+// The filled shape of a mask subtree in the mask's own coordinates.
+QPainterPath shapePath(const Element& e)
+{
+    QPainterPath path;
+    const Graphics* g = nullptr;
+    if (auto* c = dynamic_cast<const Container*>(&e)) g = &c->graphics();
+    if (auto* s = dynamic_cast<const Shape*>(&e)) g = &s->graphics();
+    if (g)
+        for (const auto& cmd : g->commands())
+            if (cmd.filled) path.addPath(fillPath(cmd));
+    if (auto* c = dynamic_cast<const Container*>(&e))
+        for (const ElementPtr& child : c->children()) path.addPath(toQt(child->transform()).map(shapePath(*child)));
+    return path;
+}
+
+bool sameLinear(const Transform& x, const Transform& y)
+{
+    constexpr double eps = 1e-9;
+    return std::abs(x.a - y.a) < eps && std::abs(x.b - y.b) < eps && std::abs(x.c - y.c) < eps &&
+           std::abs(x.d - y.d) < eps;
+}
+
+constexpr int maxCacheSide = 4096;
+// Bitmaps not drawn for this many frames are dropped (a hidden panel keeps its cache a while).
+constexpr std::uint64_t keepUnusedFrames = 120;
+
+}  // namespace
+
+struct Renderer::Impl {
+    struct Cache {
+        std::weak_ptr<const Element> owner;
+        std::uint64_t revision = 0;
+        Transform linear;
+        QImage image;
+        QPointF origin;
+        std::uint64_t usedInFrame = 0;
+    };
+    struct Converted {
+        std::weak_ptr<const std::vector<std::uint32_t>> pixels;
+        QImage image;
+        std::uint64_t usedInFrame = 0;
+    };
+    // One painting pass: into the frame, or into a cached subtree's bitmap.
+    struct Pass {
+        QPainter& painter;
+        Transform stageToDevice;
+        const Element* cacheRoot = nullptr;
+        const TextField* focus = nullptr;
+    };
+
+    std::shared_ptr<std::vector<std::uint32_t>> buffer;
+    Image frame;
+    std::unordered_map<const Element*, Cache> caches;
+    std::unordered_map<const void*, Converted> bitmaps;
+    std::uint64_t frameNumber = 0;
+    std::uint64_t cachePaints = 0;
+
+    void prepareBuffer(int w, int h);
+    void drawElement(Pass& pass, const Element& e, const Transform& parentDevice, double parentAlpha);
+    void drawContent(Pass& pass, const Element& e, const Transform& device, double alpha);
+    bool drawCached(Pass& pass, const Element& e, const Transform& device, double alpha);
+    void clipToMask(Pass& pass, const Element& mask);
+    void drawGraphics(Pass& pass, const Graphics& g, const Transform& device, double alpha);
+    void drawHintedLine(Pass& pass, const Graphics::Command& c, const Transform& device);
+    void drawBitmap(Pass& pass, const Bitmap& b, const Transform& device, double alpha);
+    const QImage& converted(const Image& image);
+    void purge();
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+std::uint64_t Renderer::cachePaints() const { return impl_->cachePaints; }
+
+void Renderer::Impl::prepareBuffer(int w, int h)
+{
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    // Our own reference and the frame's: any more means a caller kept an earlier frame.
+    if (!buffer || buffer->size() != n || buffer.use_count() > 2)
+        buffer = std::make_shared<std::vector<std::uint32_t>>(n);
+    frame = {w, h, buffer};
+}
+
+const Image& Renderer::render(Stage& stage)
+{
+    Impl& d = *impl_;
+    ++d.frameNumber;
+    const int w = std::max(1, static_cast<int>(std::lround(stage.stageWidth())));
+    const int h = std::max(1, static_cast<int>(std::lround(stage.stageHeight())));
+    d.prepareBuffer(w, h);
+    // Every pixel is opaque (the background is), so premultiplied and straight alpha agree
+    // and the frame needs no conversion.
+    QImage target(reinterpret_cast<uchar*>(d.buffer->data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(0, 0, w, h), QColor::fromRgb(stage.backgroundColor() & 0xFFFFFF));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Impl::Pass pass{painter, Transform{}, nullptr, stage.focus()};
+    d.drawElement(pass, stage, Transform{}, 1.0);
+    painter.end();
+    d.purge();
+    return d.frame;
+}
+
+void Renderer::Impl::drawElement(Pass& pass, const Element& e, const Transform& parentDevice, double parentAlpha)
+{
+    if (!e.visible() || e.isMask()) return;
+    const double alpha = parentAlpha * e.alpha();
+    if (alpha <= 0) return;
+    const Transform device = e.transform().then(parentDevice);
+    if (!device.invertible()) return;
+    const bool masked = e.mask() != nullptr;
+    if (masked) {
+        pass.painter.save();
+        clipToMask(pass, *e.mask());
+    }
+    if (!(e.cacheAsBitmap() && &e != pass.cacheRoot && drawCached(pass, e, device, alpha)))
+        drawContent(pass, e, device, alpha);
+    if (masked) pass.painter.restore();
+}
+
+void Renderer::Impl::drawContent(Pass& pass, const Element& e, const Transform& device, double alpha)
+{
+    if (auto* c = dynamic_cast<const Container*>(&e)) {
+        drawGraphics(pass, c->graphics(), device, alpha);
+        for (const ElementPtr& child : c->children()) drawElement(pass, *child, device, alpha);
+    } else if (auto* s = dynamic_cast<const Shape*>(&e)) {
+        drawGraphics(pass, s->graphics(), device, alpha);
+    } else if (auto* t = dynamic_cast<const TextField*>(&e)) {
+        pass.painter.save();
+        pass.painter.setTransform(toQt(device));
+        pass.painter.setOpacity(alpha);
+        t->layout().paint(pass.painter, *t, pass.focus == t);
+        pass.painter.restore();
+    } else if (auto* b = dynamic_cast<const Bitmap*>(&e)) {
+        drawBitmap(pass, *b, device, alpha);
+    }
+}
+
+bool Renderer::Impl::drawCached(Pass& pass, const Element& e, const Transform& device, double alpha)
+{
+    const std::shared_ptr<const Element> self = e.weak_from_this().lock();
+    if (!self) return false;  // not shared-owned: nothing to key a cache on safely
+    const Transform linear{device.a, device.b, device.c, device.d, 0, 0};
+    Cache& cache = caches[&e];
+    const bool valid = !cache.image.isNull() && cache.owner.lock() == self && cache.revision == e.revision() &&
+                       sameLinear(cache.linear, linear);
+    if (!valid) {
+        const Rect b = linear.mapRect(e.localBounds());
+        const QPointF origin(std::floor(b.x) - 1, std::floor(b.y) - 1);
+        const int w = static_cast<int>(std::ceil(b.right()) + 1 - origin.x());
+        const int h = static_cast<int>(std::ceil(b.bottom()) + 1 - origin.y());
+        if (b.isEmpty() || w > maxCacheSide || h > maxCacheSide) {
+            caches.erase(&e);
+            return false;
+        }
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(pass.painter.renderHints());
+        const Transform root = linear.then({1, 0, 0, 1, -origin.x(), -origin.y()});
+        Pass sub{painter, e.globalTransform().inverted().then(root), &e, pass.focus};
+        drawContent(sub, e, root, 1.0);
+        painter.end();
+        cache = {self, e.revision(), linear, std::move(image), origin, 0};
+        ++cachePaints;
+    }
+    cache.usedInFrame = frameNumber;
+    pass.painter.save();
+    pass.painter.setTransform(QTransform());
+    pass.painter.setOpacity(alpha);
+    // Whole pixels keep the cached bitmap crisp; a moving subtree shifts by at most half a pixel.
+    pass.painter.drawImage(QPointF(std::round(device.tx + cache.origin.x()), std::round(device.ty + cache.origin.y())),
+                           cache.image);
+    pass.painter.restore();
+    return true;
+}
+
+void Renderer::Impl::clipToMask(Pass& pass, const Element& mask)
+{
+    const Transform device = mask.globalTransform().then(pass.stageToDevice);
+    QPainterPath path = shapePath(mask);
+    if (path.isEmpty()) path.addRect(rectOf(mask.localBounds()));
+    const QTransform qt = toQt(device);
+    const QPainterPath devicePath = qt.map(path);
+    pass.painter.setTransform(QTransform());
+    // Rectangles clip fastest as rectangles.
+    const QPolygonF poly = devicePath.toFillPolygon();
+    const QRectF box = poly.boundingRect();
+    const bool isRect = poly.size() == 5 && std::all_of(poly.begin(), poly.end(), [&](const QPointF& p) {
+        return (p.x() == box.left() || p.x() == box.right()) && (p.y() == box.top() || p.y() == box.bottom());
+    });
+    if (isRect)
+        pass.painter.setClipRect(box, Qt::IntersectClip);
+    else
+        pass.painter.setClipPath(devicePath, Qt::IntersectClip);
+}
+
+void Renderer::Impl::drawGraphics(Pass& pass, const Graphics& g, const Transform& device, double alpha)
+{
+    if (g.empty()) return;
+    QPainter& p = pass.painter;
+    p.setTransform(toQt(device));
+    p.setOpacity(alpha);
+    using K = Graphics::Command::Kind;
+    for (const Graphics::Command& c : g.commands()) {
+        const bool stroked = c.line.thickness > 0;
+        p.setBrush(c.filled ? QBrush(colour(c.fill, c.fillAlpha)) : QBrush(Qt::NoBrush));
+        p.setPen(stroked ? QPen(colour(c.line.color, c.line.alpha), c.line.thickness, Qt::SolidLine, capOf(c.line.caps),
+                                Qt::RoundJoin)
+                         : QPen(Qt::NoPen));
+        switch (c.kind) {
+        case K::Rect: p.drawRect(rectOf(c.rect)); break;
+        case K::RoundRect: p.drawRoundedRect(rectOf(c.rect), c.radius, c.radius); break;
+        case K::Ellipse: p.drawEllipse(rectOf(c.rect)); break;
+        case K::Polygon: p.drawPolygon(polygonOf(c.points)); break;
+        case K::Polyline:
+            if (c.filled && c.points.size() > 2) {
+                p.save();
+                p.setPen(Qt::NoPen);
+                p.drawPolygon(polygonOf(c.points));
+                p.restore();
+            }
+            if (!stroked) break;
+            if (c.line.pixelHinting)
+                drawHintedLine(pass, c, device);
+            else
+                p.drawPolyline(polygonOf(c.points));
+            break;
+        }
+    }
+}
+
+void Renderer::Impl::drawHintedLine(Pass& pass, const Graphics::Command& c, const Transform& device)
+{
+    // Whole device pixels, centred on a pixel for odd widths, so thin lines stay sharp.
+    const double width = std::max(1.0, std::round(c.line.thickness * std::sqrt(std::abs(device.determinant()))));
+    const double offset = static_cast<int>(width) % 2 ? 0.5 : 0.0;
+    QPolygonF poly;
+    for (const Point& pt : c.points) {
+        const Point d = device.map(pt);
+        poly << QPointF(std::floor(d.x) + offset, std::floor(d.y) + offset);
+    }
+    QPainter& p = pass.painter;
+    p.save();
+    p.setTransform(QTransform());
+    p.setPen(QPen(colour(c.line.color, c.line.alpha), width, Qt::SolidLine, capOf(c.line.caps), Qt::RoundJoin));
+    p.drawPolyline(poly);
+    p.restore();
+}
+
+const QImage& Renderer::Impl::converted(const Image& image)
+{
+    Converted& entry = bitmaps[image.pixels.get()];
+    if (entry.image.isNull() || entry.pixels.lock() != image.pixels) {
+        entry.pixels = image.pixels;
+        entry.image = wrapAsQImage(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    entry.usedInFrame = frameNumber;
+    return entry.image;
+}
+
+void Renderer::Impl::drawBitmap(Pass& pass, const Bitmap& b, const Transform& device, double alpha)
+{
+    if (b.image().isNull()) return;
+    QPainter& p = pass.painter;
+    p.setTransform(toQt(device));
+    p.setOpacity(alpha);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, b.smoothing());
+    p.drawImage(QPointF(0, 0), converted(b.image()));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+void Renderer::Impl::purge()
+{
+    const auto stale = [&](std::uint64_t used) { return used + keepUnusedFrames < frameNumber; };
+    std::erase_if(caches, [&](const auto& kv) { return stale(kv.second.usedInFrame) || kv.second.owner.expired(); });
+    std::erase_if(bitmaps, [&](const auto& kv) { return stale(kv.second.usedInFrame) || kv.second.pixels.expired(); });
+}
+
+bool Renderer::savePng(const Image& image, const std::string& path)
+{
+    return !image.isNull() && wrapAsQImage(image).save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace platform
