@@ -12,13 +12,16 @@ class Stage;
 
 struct HostOptions {
     std::string server;    // --server URL: the server root; empty keeps the app's setting
-    std::string dataDir;   // --data DIR: app-private storage
+    std::string dataDir;   // --data DIR: app-private storage (absolute, created)
+    std::string picturesDir;  // --pictures DIR: where the picture picker chooses; empty: none
     int width = 1080;      // device pixels
     int height = 2340;
 };
 
-// Reads --server, --data and --size WxH (and leaves other arguments alone). The default data
-// directory is $XDG_DATA_HOME/velmora (~/.local/share/velmora).
+// Reads --server, --data, --size WxH and --pictures (each as "--name value" or "--name=value")
+// and leaves other arguments alone. The default data directory is $XDG_DATA_HOME/velmora
+// (~/.local/share/velmora). Throws std::invalid_argument, saying what is wrong, for a missing
+// value or a bad size, and std::runtime_error when the data directory cannot be created.
 HostOptions parseHostOptions(int argc, char** argv);
 
 // The app's start-up, run once the root is shown.

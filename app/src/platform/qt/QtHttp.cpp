@@ -46,8 +46,10 @@ HttpResponse responseOf(QNetworkReply& reply)
 {
     HttpResponse response;
     response.status = statusOf(reply);
-    const QByteArray body = reply.readAll();
-    response.body.assign(body.begin(), body.end());
+    if (reply.isOpen()) {  // a timed-out reply is closed: there is no body to read
+        const QByteArray body = reply.readAll();
+        response.body.assign(body.begin(), body.end());
+    }
     const bool noError = reply.error() == QNetworkReply::NoError;
     response.ok = noError && response.status >= 200 && response.status < 300;
     if (!noError)

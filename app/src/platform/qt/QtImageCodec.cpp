@@ -1,27 +1,23 @@
 #include "platform/qt/QtImageCodec.h"
 
+#include "platform/render/QtImage.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 
 #include <algorithm>
-#include <cstring>
 
 namespace platform {
 
 namespace {
 
+// Decoders read by content, not by file name: the image cache keeps JPEG under ".png" names.
 std::optional<Image> fromQImage(const QImage& decoded)
 {
     if (decoded.isNull())
         return std::nullopt;
-    const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
-    auto pixels = std::make_shared<std::vector<std::uint32_t>>(
-        static_cast<std::size_t>(argb.width()) * static_cast<std::size_t>(argb.height()));
-    for (int y = 0; y < argb.height(); ++y)
-        std::memcpy(pixels->data() + static_cast<std::size_t>(y) * argb.width(), argb.constScanLine(y),
-                    static_cast<std::size_t>(argb.width()) * sizeof(std::uint32_t));
-    return Image{argb.width(), argb.height(), std::move(pixels)};
+    return imageFromQImage(decoded);
 }
 
 bool isWebAddress(const std::string& source)
@@ -54,9 +50,7 @@ Bytes QtImageCodec::encodeJpeg(const Image& image, int quality) const
 {
     if (image.isNull() || image.pixels->size() < static_cast<std::size_t>(image.width) * image.height)
         return {};
-    // Wraps the pixels without copying; the JPEG writer drops the alpha channel.
-    const QImage view(reinterpret_cast<const uchar*>(image.pixels->data()), image.width, image.height,
-                      image.width * 4, QImage::Format_ARGB32);
+    const QImage view = wrapAsQImage(image);  // the JPEG writer drops the alpha channel
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);

@@ -6,25 +6,21 @@ namespace platform {
 
 class Stage;
 
-// The platform keyboard of a desktop: it follows the stage focus. It comes up when a field
-// is requested (KeyboardActivate on the field) and goes down when the focus is cleared by
-// anyone (KeyboardDeactivate on the field that had it). Both events bubble.
+// The platform keyboard of a desktop: it is up exactly while an input has the stage focus.
+// The stage itself dispatches KeyboardActivate on the newly focused field and
+// KeyboardDeactivate on the field that loses the focus (both bubbling), so focusing a field by
+// a press, by request() or by code all bring the keyboard up the same way, and clearing the
+// focus from anywhere takes it down.
 class StageKeyboard : public Keyboard {
 public:
-    explicit StageKeyboard(Stage& stage);
-    ~StageKeyboard() override;
-    StageKeyboard(const StageKeyboard&) = delete;
-    StageKeyboard& operator=(const StageKeyboard&) = delete;
+    explicit StageKeyboard(Stage& stage) : stage_(stage) {}
 
     void request(TextField& field) override;
     void close() override;
-    bool isOpen() const override { return open_; }
+    bool isOpen() const override;
 
 private:
-    void focusChanged(TextField* previous, TextField* now);
-
     Stage& stage_;
-    bool open_ = false;
 };
 
 }  // namespace platform
