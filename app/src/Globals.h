@@ -13,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class MainContainer;
 class Sidebar;
@@ -84,6 +86,25 @@ public:
     static void closeDatabase();
     // Back to the state of a fresh run, database closed: for an in-process restart and tests.
     static void reset();
+
+    // --- Server access ---
+    using Callback = std::function<void(const std::string&)>;
+    using Variables = std::vector<std::pair<std::string, std::string>>;  // in sending order
+    // GET `url` (relative to APIURL unless fullURL); success gets the normalised answer, failed
+    // the failed answer's body or "". A non-empty cancelMessage shows the loading overlay until
+    // this request completes (after its callback).
+    static void httpGet(const std::string& url, Callback success, Callback failed,
+                        const std::string& cancelMessage = "", const Variables& variables = {},
+                        bool fullURL = false, bool canCancel = false);
+    // POSTs the picture as JPEG with the form fields as multipart/form-data; the answer is
+    // handed over as it came.
+    static void uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,
+                            const Variables& params, Callback success, Callback failed,
+                            const std::string& cancelMessage = "");
+    static bool isJSON(const std::string& text);
+    // Fetches the user's module list into module_list (replaced whole); the stored list stays
+    // as it was when the request fails or the answer cannot be read.
+    static void configureModules(std::function<void()> onComplete = nullptr, std::function<void()> onFail = nullptr);
 
     // --- Dates and text ---
     static std::string dateToString(const DateTime& date);
