@@ -72,10 +72,12 @@ TEST_F(FileStorageTest, RemoveDeletesFilesOnly)
 
 TEST_F(FileStorageTest, PathsOutsideTheRootAreRefused)
 {
-    const fs::path outside = fs::path(storage_.root()).parent_path() / "velmora-escape-probe";
+    // A sibling of the root, unique to this run.
+    const std::string sibling = fs::path(storage_.root()).filename().string() + "-outside";
+    const fs::path outside = fs::path(storage_.root()).parent_path() / sibling;
     std::ofstream(outside) << "secret";
-    const std::string escapes[] = {"../velmora-escape-probe", "cache/../../velmora-escape-probe",
-                                   outside.string(), "/etc/passwd", std::string("a\0b", 3)};
+    const std::string escapes[] = {"../" + sibling, "cache/../../" + sibling, outside.string(), "/etc/passwd",
+                                   std::string("a\0b", 3)};
     for (const std::string& path : escapes) {
         EXPECT_FALSE(storage_.exists(path)) << path;
         EXPECT_EQ(storage_.read(path), std::nullopt) << path;
