@@ -92,7 +92,7 @@ struct QtHttp::Impl {
         QObject::connect(reply, &QNetworkReply::redirected, &listener,
                          [this, id, reply, scheme](const QUrl& to) {
                              if (to.scheme().compare(scheme, Qt::CaseInsensitive) == 0)
-                                 emit reply->redirectAllowed();
+                                 Q_EMIT reply->redirectAllowed();
                              else
                                  finish(id, std::string("redirect to another scheme refused"));
                          });
