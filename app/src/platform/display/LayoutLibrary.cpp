@@ -371,8 +371,6 @@ SymbolPtr LayoutLibrary::Impl::createSymbol(std::string_view name, const std::st
                                             std::vector<std::string>& stack)
 {
     const Definition& def = definition(name);
-    if (std::find(stack.begin(), stack.end(), name) != stack.end() && stack.size() > 1)
-        fail(def.node.where, "symbol '" + std::string(name) + "' contains itself");
     stack.emplace_back(name);
     const std::string cls = classOverride.empty() ? text(def.node, "class") : classOverride;
     SymbolPtr s = instantiate(cls, std::string(name), def.node.where);
@@ -523,6 +521,7 @@ ElementPtr LayoutLibrary::Impl::buildNested(const Node& n, std::vector<std::stri
     if (const std::string* ref = n.attr("ref")) {
         if (std::find(stack.begin(), stack.end(), *ref) != stack.end())
             fail(n.where, "symbol '" + *ref + "' contains itself");
+        if (!symbols.contains(*ref)) fail(n.where, "no layout symbol '" + *ref + "'");
         s = createSymbol(*ref, text(n, "class"), stack);
     } else {
         s = instantiate(text(n, "class"), text(n, "name"), n.where);
