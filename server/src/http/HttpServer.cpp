@@ -1,0 +1,124 @@
+#include "http/HttpServer.h"
+
+#include "http/HttpSession.h"
+#include "http/ServerLog.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <csignal>
+
+namespace velmora {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+HttpServer::HttpServer(const Router& router, ServerLimits limits, int threads)
+    : router_(router), limits_(limits), threads_(threads), ioc_(threads), acceptor_(net::make_strand(ioc_)),
+      signals_(ioc_), graceTimer_(ioc_)
+{
+}
+
+HttpServer::~HttpServer()
+{
+    std::lock_guard lock(sessionsMutex_);
+    destroying_ = true;
+}
+
+tcp::endpoint HttpServer::listen(const std::string& host, unsigned short port)
+{
+    const auto address = net::ip::make_address(host == "localhost" ? "127.0.0.1" : host);
+    const tcp::endpoint endpoint(address, port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(net::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(net::socket_base::max_listen_connections);
+    accept();
+    return acceptor_.local_endpoint();
+}
+
+void HttpServer::stopOnSignals()
+{
+    signals_.add(SIGINT);
+    signals_.add(SIGTERM);
+    signals_.async_wait([this](const boost::system::error_code& ec, int) {
+        if (!ec) {
+            ServerLog::info("signal received; finishing the answers in progress");
+            beginStop();
+        }
+    });
+}
+
+void HttpServer::accept()
+{
+    acceptor_.async_accept(net::make_strand(ioc_), [this](const boost::system::error_code& ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !acceptor_.is_open())
+            return;
+        if (ec) {
+            // Out of descriptors and the like: the connection is lost, the server goes on.
+            ServerLog::error("accept: " + ec.message());
+        } else {
+            auto session = std::make_shared<HttpSession>(std::move(socket), router_, limits_, *this);
+            {
+                std::lock_guard lock(sessionsMutex_);
+                sessions_.emplace(session.get(), session);
+            }
+            session->start();
+        }
+        accept();
+    });
+}
+
+void HttpServer::run()
+{
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads_; ++i)
+        pool.emplace_back([this] { ioc_.run(); });
+    ioc_.run();
+    for (auto& thread : pool)
+        thread.join();
+}
+
+void HttpServer::stop()
+{
+    net::post(ioc_, [this] { beginStop(); });
+}
+
+void HttpServer::beginStop()
+{
+    signals_.cancel();
+    net::post(acceptor_.get_executor(), [this] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+    });
+    std::vector<std::shared_ptr<HttpSession>> live;
+    {
+        std::lock_guard lock(sessionsMutex_);
+        stopping_ = true;
+        for (auto& [pointer, weak] : sessions_) {
+            if (auto session = weak.lock())
+                live.push_back(std::move(session));
+        }
+    }
+    for (auto& session : live)
+        session->shutdown();
+    if (live.empty())
+        return;
+    graceTimer_.expires_after(limits_.shutdownGrace);
+    graceTimer_.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec) {
+            ServerLog::error("answers still in progress after the grace period; stopping anyway");
+            ioc_.stop();
+        }
+    });
+}
+
+void HttpServer::forget(HttpSession* session)
+{
+    std::lock_guard lock(sessionsMutex_);
+    sessions_.erase(session);
+    if (stopping_ && !destroying_ && sessions_.empty())
+        net::post(ioc_, [this] { graceTimer_.cancel(); });
+}
+
+} // namespace velmora

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "http/QueryParams.h"
+
+#include <string>
+
+namespace velmora {
+
+// What a handler sees of a request: already split, decoded and checked.
+struct Request {
+    std::string method;  // "GET", "POST" ...
+    std::string path;    // as sent, without the query
+    std::string query;   // as sent, still encoded
+    QueryParams params;
+    std::string contentType;
+    std::string body;
+};
+
+} // namespace velmora

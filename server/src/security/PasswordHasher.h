@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Passwords and PINs are kept only as libsodium argon2id strings (salt and cost inside).
+class PasswordHasher {
+public:
+    enum class Cost { Interactive, Minimal };
+
+    explicit PasswordHasher(Cost cost = Cost::Interactive);
+
+    [[nodiscard]] std::string hash(std::string_view secret) const;
+    [[nodiscard]] bool verify(std::string_view secret, const std::string& hash) const;
+
+private:
+    unsigned long long opsLimit_;
+    std::size_t memLimit_;
+};
+
+} // namespace velmora

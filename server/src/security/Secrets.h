@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Random values and short-code digests, all from libsodium's generator.
+class Secrets {
+public:
+    // A code of `digits` decimal digits, leading zeros kept.
+    static std::string numericCode(int digits);
+    // An opaque token for leases and file names: 32 hex characters.
+    static std::string token();
+    // A salted digest for short-lived codes; "salt$digest" in hex.
+    static std::string digestCode(std::string_view code);
+    static bool matchesDigest(std::string_view code, std::string_view stored);
+};
+
+} // namespace velmora

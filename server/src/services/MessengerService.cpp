@@ -1,0 +1,173 @@
+#include "services/MessengerService.h"
+
+#include "http/HttpError.h"
+#include "http/Router.h"
+#include "http/ServerLog.h"
+#include "http/XmlWriter.h"
+#include "security/Clock.h"
+#include "security/Secrets.h"
+#include "services/People.h"
+#include "services/TimeText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <variant>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::string_view kBase = "/KDXMobileAPI/api/messenger/";
+
+std::string route(std::string_view operation)
+{
+    return std::string(kBase) + std::string(operation);
+}
+
+std::string requireMessage(const Request& request)
+{
+    const std::string& text = request.params.require("message");
+    if (text.empty())
+        throw HttpError(400, "the message is empty");
+    if (text.size() > MessengerService::kMaxMessageBytes)
+        throw HttpError(400, "the message is too long");
+    return text;
+}
+
+// The fleet's refusal: an error status whose XML body carries the reason the app shows.
+Response refusal(const std::string& reason)
+{
+    Response response = Response::xml(XmlWriter("Error").element("ExceptionMessage", reason).finish());
+    response.status = 403;
+    return response;
+}
+
+using ThreadItem = std::variant<const FleetMessage*, const FleetResponse*>;
+
+} // namespace
+
+MessengerService::MessengerService(ServiceContext& context) : context_(context) {}
+
+void MessengerService::addRoutes(Router& router)
+{
+    router.add("GET", route("pushmessage"), [this](const Request& r) { return push(r); });
+    router.add("GET", route("popmessage"), [this](const Request& r) { return pop(r); });
+    router.add("GET", route("getfleetmessage"), [this](const Request& r) { return fleetMessages(r); });
+    router.add("GET", route("RespondToFleetMessage"), [this](const Request& r) { return respondToFleet(r); });
+}
+
+Response MessengerService::push(const Request& request)
+{
+    const User sender = People::byControlId(context_.store, request.params.require("sender_control_id"));
+    const User recipient = People::byControlId(context_.store, request.params.require("recipient_control_id"));
+    const std::string text = requireMessage(request);
+    if (!People::linked(context_.store, sender.controlId, recipient.controlId))
+        throw HttpError(403, "these two people cannot write to each other");
+    const auto id = context_.store.addMessage(
+        Message{0, sender.controlId, recipient.controlId, text, context_.clock.now()});
+    return Response::xml(XmlWriter("PushMessage").element("id", std::to_string(id)).element("response", "true").finish());
+}
+
+Response MessengerService::pop(const Request& request)
+{
+    const User recipient = People::byControlId(context_.store, request.params.require("recipient_control_id"));
+    const std::int64_t now = context_.clock.now();
+    const std::string lease = Secrets::token();
+    const auto messages = context_.store.leaseMessages(recipient.controlId, lease, now, now + kLeaseSeconds, kMaxPull);
+    std::map<std::string, std::string> senderNames;
+    XmlWriter xml("Messages");
+    for (const auto& message : messages) {
+        auto name = senderNames.find(message.senderControlId);
+        if (name == senderNames.end()) {
+            const auto sender = context_.store.userByControlId(message.senderControlId);
+            name = senderNames.emplace(message.senderControlId, sender ? sender->fullName() : std::string()).first;
+        }
+        // The app reads the third child as the text and the sixth as the sender.
+        xml.open("Message")
+            .element("id", std::to_string(message.id))
+            .element("recipient_control_id", message.recipientControlId)
+            .element("message", message.body)
+            .element("date_sent", TimeText::dateTime(message.sentAt))
+            .element("sender_name", name->second)
+            .element("sender_control_id", message.senderControlId)
+            .close();
+    }
+    Response response = Response::xml(xml.finish());
+    if (messages.empty())
+        return response;
+    Store& store = context_.store;
+    response.onSent = [&store, lease](bool written) {
+        try {
+            store.settleLease(lease, written);
+        } catch (const std::exception& failure) {
+            // The lease runs out on its own; the messages are then offered again.
+            ServerLog::error(std::string("settling a message lease: ") + failure.what());
+        }
+    };
+    return response;
+}
+
+User MessengerService::fleetMember(const Request& request)
+{
+    const User crew = People::byControlId(context_.store, request.params.require("responded_by"));
+    if (crew.type != UserType::Crew || crew.fleetCode != request.params.require("fleet_code"))
+        throw HttpError(403, "not a crew member of this fleet");
+    return crew;
+}
+
+Response MessengerService::fleetMessages(const Request& request)
+{
+    const User crew = fleetMember(request);
+    const std::string& statusCode = request.params.require("status_code");
+    const std::string& countText = request.params.requireDigits("count", 9);
+    std::int64_t held = 0;
+    std::from_chars(countText.data(), countText.data() + countText.size(), held);
+    const auto messages = context_.store.fleetMessages(crew.fleetCode, statusCode);
+    // A device that holds nothing gets the whole thread, the crew member's replies included;
+    // one that holds `count` fleet messages gets only the fleet messages after those, as its
+    // own replies since then were written on it.
+    std::vector<FleetResponse> responses;
+    if (held == 0)
+        responses = context_.store.fleetResponses(crew.fleetCode, statusCode, crew.controlId);
+    std::vector<std::pair<std::int64_t, ThreadItem>> thread;
+    for (std::size_t i = static_cast<std::size_t>(std::min<std::int64_t>(held, std::ssize(messages)));
+         i < messages.size(); ++i)
+        thread.emplace_back(messages[i].sentAt, &messages[i]);
+    for (const auto& response : responses)
+        thread.emplace_back(response.respondedAt, &response);
+    std::stable_sort(thread.begin(), thread.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    XmlWriter xml("FleetMessages");
+    for (const auto& [at, item] : thread) {
+        const auto* fleet = std::get_if<const FleetMessage*>(&item);
+        const auto* reply = std::get_if<const FleetResponse*>(&item);
+        xml.open("FleetMessage")
+            .element("id", std::to_string(fleet ? (*fleet)->id : (*reply)->id))
+            .element("sent_by_fleet", fleet ? "true" : "false")
+            .element("message", fleet ? (*fleet)->body : (*reply)->body)
+            .element("can_reply", fleet && !(*fleet)->canReply ? "false" : "true")
+            .element("date_sent", TimeText::dateTime(at))
+            .close();
+    }
+    return Response::xml(xml.finish());
+}
+
+Response MessengerService::respondToFleet(const Request& request)
+{
+    const std::string text = requireMessage(request);
+    const std::string& statusCode = request.params.require("status_code");
+    const auto crew = context_.store.userByControlId(request.params.require("responded_by"));
+    if (!crew || crew->type != UserType::Crew || crew->fleetCode != request.params.require("fleet_code"))
+        return refusal("You are not a crew member of this fleet.");
+    const auto messages = context_.store.fleetMessages(crew->fleetCode, statusCode);
+    if (messages.empty())
+        return refusal("There is no fleet message to reply to.");
+    if (!messages.back().canReply)
+        return refusal("The fleet office does not accept replies to this message.");
+    const auto id = context_.store.addFleetResponse(
+        FleetResponse{0, messages.back().id, crew->controlId, text, context_.clock.now()});
+    return Response::xml(
+        XmlWriter("FleetResponse").element("id", std::to_string(id)).element("response", "true").finish());
+}
+
+} // namespace velmora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "http/Request.h"
+#include "http/Response.h"
+#include "services/ServiceContext.h"
+#include "store/Store.h"
+
+namespace velmora {
+
+class Router;
+
+// Person-to-person messages and the fleet office's messages to a fleet.
+class MessengerService {
+public:
+    static constexpr std::size_t kMaxMessageBytes = 4000;
+    static constexpr std::int64_t kMaxPull = 50;
+    // How long a pulled message waits for its answer to be written before it is offered again.
+    static constexpr std::int64_t kLeaseSeconds = 30;
+
+    explicit MessengerService(ServiceContext& context);
+    void addRoutes(Router& router);
+
+    Response push(const Request& request);
+    Response pop(const Request& request);
+    Response fleetMessages(const Request& request);
+    Response respondToFleet(const Request& request);
+
+private:
+    User fleetMember(const Request& request);
+
+    ServiceContext& context_;
+};
+
+} // namespace velmora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "services/SmsGateway.h"
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace velmora {
+
+// The demo gateway: no SMS leaves the machine. Each text goes to the server log and is
+// appended to an outbox file, so a person signing in can read the code there.
+class OutboxSmsGateway : public SmsGateway {
+public:
+    explicit OutboxSmsGateway(std::filesystem::path outbox);
+    void send(const std::string& simNumber, const std::string& text) override;
+
+private:
+    std::filesystem::path outbox_;
+    std::mutex mutex_;
+};
+
+} // namespace velmora

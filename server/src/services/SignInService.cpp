@@ -1,0 +1,153 @@
+#include "services/SignInService.h"
+
+#include "http/HttpError.h"
+#include "http/Router.h"
+#include "http/XmlWriter.h"
+#include "security/Clock.h"
+#include "security/PasswordHasher.h"
+#include "security/Secrets.h"
+#include "services/People.h"
+#include "services/SmsGateway.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::string_view kBase = "/QuorlinVRDSWebAPI/API/MobileApp/";
+
+std::string route(std::string_view operation)
+{
+    return std::string(kBase) + std::string(operation);
+}
+
+Response verdict(std::string_view root, std::string_view value)
+{
+    return Response::xml(XmlWriter(root).element("response", value).finish());
+}
+
+bool isFourDigits(const std::string& pin)
+{
+    return pin.size() == 4 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+SignInService::SignInService(ServiceContext& context)
+    : context_(context), dummyHash_(context.hasher.hash("no such user"))
+{
+}
+
+void SignInService::addRoutes(Router& router)
+{
+    using Query = Router::Query;
+    router.add("GET", route("GetUsernamePassword"), [this](const Request& r) { return login(r); }, Query::Secret);
+    router.add("GET", route("GetValidateSimCardWithCode"), [this](const Request& r) { return validateSimCode(r); },
+               Query::Secret);
+    router.add("GET", route("MobileAppResendCode"), [this](const Request& r) { return resendCode(r); });
+    router.add("GET", route("GetValidatePIN"), [this](const Request& r) { return validatePin(r); }, Query::Secret);
+    router.add("GET", route("UpdatePIN"), [this](const Request& r) { return updatePin(r); }, Query::Secret);
+}
+
+bool SignInService::checkGuarded(const std::string& kind, const std::string& subject, const std::string& secret,
+                                 const std::string& hash)
+{
+    const std::int64_t now = context_.clock.now();
+    const auto attempt = context_.store.claimAttempt(kind, subject, now, kMaxGuesses);
+    if (!attempt)
+        return false;
+    if (context_.hasher.verify(secret, hash)) {
+        context_.store.clearAttempts(kind, subject);
+        return true;
+    }
+    if (*attempt >= kMaxGuesses)
+        context_.store.lockOut(kind, subject, now + kLockSeconds);
+    return false;
+}
+
+bool SignInService::issueCode(const std::string& simNumber)
+{
+    const std::int64_t now = context_.clock.now();
+    const std::string code = Secrets::numericCode(5);
+    const SimChallenge challenge{simNumber, Secrets::digestCode(code), now, now + kCodeLifetimeSeconds, 0};
+    if (!context_.store.putSimChallenge(challenge, now - kResendIntervalSeconds + 1))
+        return false;
+    context_.sms.send(simNumber, "Your Velmora verification code is " + code + ". It expires in 5 minutes.");
+    return true;
+}
+
+Response SignInService::login(const Request& request)
+{
+    const std::string& username = request.params.require("Username");
+    const std::string& password = request.params.require("Password");
+    const auto user = context_.store.userByUsername(username);
+    if (!user) {
+        // Same work as for a real user, so timing does not tell which usernames exist.
+        (void)context_.hasher.verify(password, dummyHash_);
+        return Response::xml(XmlWriter("Login").finish());
+    }
+    if (!checkGuarded("password", user->controlId, password, user->passwordHash) || user->simNumber.empty())
+        return Response::xml(XmlWriter("Login").finish());
+    issueCode(user->simNumber);
+    XmlWriter xml("Login");
+    xml.element("ID", user->controlId)
+        .element("MobileNo", user->simNumber)
+        .element("isCrew", user->type == UserType::Crew ? "1" : "2")
+        .element("FullName", user->fullName());
+    if (!user->statusCode.empty())
+        xml.element("statusCode", user->statusCode);
+    if (!user->fleetCode.empty())
+        xml.element("fleetCode", user->fleetCode);
+    return Response::xml(xml.finish());
+}
+
+Response SignInService::validateSimCode(const Request& request)
+{
+    const std::string& simNumber = request.params.require("simCardNumber");
+    const std::string& code = request.params.require("code");
+    const auto challenge = context_.store.claimSimAttempt(simNumber, context_.clock.now(), kMaxGuesses);
+    if (!challenge)
+        return verdict("SimValidation", "EXPIRED");
+    if (!Secrets::matchesDigest(code, challenge->codeHash))
+        return verdict("SimValidation", "INVALID");
+    context_.store.deleteSimChallenge(simNumber);
+    return verdict("SimValidation", "VALID");
+}
+
+Response SignInService::resendCode(const Request& request)
+{
+    const std::string& simNumber = request.params.require("sim_number");
+    const auto pending = context_.store.simChallenge(simNumber);
+    if (!pending || pending->issuedAt < context_.clock.now() - kResendWindowSeconds)
+        throw HttpError(409, "No sign-in is waiting for this number. Please sign in again.");
+    if (!issueCode(simNumber))
+        throw HttpError(429, "A code was sent less than a minute ago. Please wait a moment before asking again.");
+    return verdict("ResendCode", "SENT");
+}
+
+Response SignInService::validatePin(const Request& request)
+{
+    const User user = People::bySim(context_.store, request.params.require("simsource"));
+    const std::string& pin = request.params.require("pin");
+    if (!checkGuarded("pin", user.controlId, pin, user.pinHash))
+        return verdict("PinValidation", "false");
+    context_.store.markPinVerified(user.controlId, context_.clock.now());
+    return verdict("PinValidation", "true");
+}
+
+Response SignInService::updatePin(const Request& request)
+{
+    const User user = People::bySim(context_.store, request.params.require("simsource"));
+    const std::string& pin = request.params.require("pincode");
+    if (!isFourDigits(pin))
+        throw HttpError(400, "the new PIN must be exactly 4 digits");
+    if (pin == context_.settings.defaultPin)
+        throw HttpError(400, "choose a PIN other than the factory default");
+    // The change names no old PIN, so it is open only right after an accepted PIN check.
+    People::requireRecentPin(user, context_.clock.now());
+    context_.store.setPinHash(user.controlId, context_.hasher.hash(pin));
+    return verdict("UpdatePIN", "true");
+}
+
+} // namespace velmora

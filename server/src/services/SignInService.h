@@ -1,0 +1,42 @@
+#pragma once
+
+#include "http/Request.h"
+#include "http/Response.h"
+#include "services/ServiceContext.h"
+
+namespace velmora {
+
+class Router;
+
+// Sign-in with password and SIM code, the code resend, and the PIN check and change of the
+// crew-records service.
+class SignInService {
+public:
+    static constexpr int kMaxGuesses = 5;
+    static constexpr std::int64_t kLockSeconds = 15 * 60;
+    static constexpr std::int64_t kCodeLifetimeSeconds = 5 * 60;
+    static constexpr std::int64_t kResendIntervalSeconds = 60;
+    // A resend is for a sign-in in progress, not for any number someone types.
+    static constexpr std::int64_t kResendWindowSeconds = 30 * 60;
+
+    explicit SignInService(ServiceContext& context);
+    void addRoutes(Router& router);
+
+    Response login(const Request& request);
+    Response validateSimCode(const Request& request);
+    Response resendCode(const Request& request);
+    Response validatePin(const Request& request);
+    Response updatePin(const Request& request);
+
+private:
+    // Sends a new code unless one went out less than a minute ago; true when sent.
+    bool issueCode(const std::string& simNumber);
+    // Checks a secret against its hash under the guess limit of `kind`; false when wrong or locked.
+    bool checkGuarded(const std::string& kind, const std::string& subject, const std::string& secret,
+                      const std::string& hash);
+
+    ServiceContext& context_;
+    std::string dummyHash_;
+};
+
+} // namespace velmora

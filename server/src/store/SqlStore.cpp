@@ -1,0 +1,541 @@
+#include "store/SqlStore.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// The schema, newest last. `{id}` stands for the dialect's auto-numbered key.
+const std::vector<std::vector<std::string_view>> kMigrations = {
+    {
+        "CREATE TABLE users (id {id}, control_id TEXT NOT NULL UNIQUE, username TEXT UNIQUE,"
+        " sim_number TEXT UNIQUE, user_type BIGINT NOT NULL, first_name TEXT NOT NULL,"
+        " middle_name TEXT NOT NULL, last_name TEXT NOT NULL, fleet_code TEXT NOT NULL,"
+        " status_code TEXT NOT NULL, password_hash TEXT NOT NULL, pin_hash TEXT NOT NULL,"
+        " pin_verified_at BIGINT NOT NULL DEFAULT 0)",
+        "CREATE TABLE relations (kin_control_id TEXT PRIMARY KEY, crew_control_id TEXT NOT NULL,"
+        " relation TEXT NOT NULL)",
+        "CREATE INDEX relations_crew ON relations (crew_control_id)",
+        "CREATE TABLE guess_limits (kind TEXT NOT NULL, subject TEXT NOT NULL, tries BIGINT NOT NULL,"
+        " locked_until BIGINT NOT NULL, PRIMARY KEY (kind, subject))",
+        "CREATE TABLE sim_challenges (sim_number TEXT PRIMARY KEY, code_hash TEXT NOT NULL,"
+        " issued_at BIGINT NOT NULL, expires_at BIGINT NOT NULL, attempts BIGINT NOT NULL)",
+        "CREATE TABLE entries (id {id}, collection TEXT NOT NULL, owner TEXT NOT NULL,"
+        " entry_key TEXT NOT NULL, fields TEXT NOT NULL)",
+        "CREATE INDEX entries_lookup ON entries (collection, owner, id)",
+        "CREATE TABLE messages (id {id}, sender TEXT NOT NULL, recipient TEXT NOT NULL, body TEXT NOT NULL,"
+        " sent_at BIGINT NOT NULL, delivered BIGINT NOT NULL DEFAULT 0, lease_token TEXT,"
+        " lease_until BIGINT NOT NULL DEFAULT 0)",
+        "CREATE INDEX messages_waiting ON messages (recipient, delivered, id)",
+        "CREATE INDEX messages_lease ON messages (lease_token)",
+        "CREATE TABLE fleet_messages (id {id}, fleet_code TEXT NOT NULL, status_code TEXT NOT NULL,"
+        " body TEXT NOT NULL, can_reply BIGINT NOT NULL, sent_at BIGINT NOT NULL)",
+        "CREATE TABLE fleet_responses (id {id}, fleet_message_id BIGINT NOT NULL REFERENCES fleet_messages (id),"
+        " responded_by TEXT NOT NULL, body TEXT NOT NULL, responded_at BIGINT NOT NULL)",
+        "CREATE TABLE subscriptions (id {id}, control_id TEXT NOT NULL, subscriber_id TEXT NOT NULL,"
+        " name TEXT NOT NULL, status TEXT NOT NULL, sim_number TEXT NOT NULL, load_plan_id TEXT NOT NULL,"
+        " lock_in_period_id TEXT NOT NULL, fund_source_id TEXT NOT NULL, for_delivery BIGINT NOT NULL,"
+        " contact_person TEXT NOT NULL, contact_number TEXT NOT NULL, address_line_1 TEXT NOT NULL,"
+        " address_line_2 TEXT NOT NULL, city TEXT NOT NULL, zip_code TEXT NOT NULL, handset_id TEXT NOT NULL,"
+        " contract_duration TEXT NOT NULL, cash_out_method TEXT NOT NULL, or_number TEXT NOT NULL,"
+        " created_at BIGINT NOT NULL)",
+    },
+};
+
+constexpr std::string_view kCreateVersionTable = "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)";
+constexpr std::string_view kSelectVersion = "SELECT version FROM schema_version";
+constexpr std::string_view kInsertVersion = "INSERT INTO schema_version (version) VALUES (?)";
+constexpr std::string_view kUpdateVersion = "UPDATE schema_version SET version = ?";
+
+constexpr std::string_view kUserColumns =
+    "SELECT id, control_id, COALESCE(username, ''), COALESCE(sim_number, ''), user_type, first_name, middle_name,"
+    " last_name, fleet_code, status_code, password_hash, pin_hash, pin_verified_at FROM users ";
+constexpr std::string_view kInsertUser =
+    "INSERT INTO users (control_id, username, sim_number, user_type, first_name, middle_name, last_name,"
+    " fleet_code, status_code, password_hash, pin_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id";
+constexpr std::string_view kUpdatePassword = "UPDATE users SET password_hash = ? WHERE control_id = ? RETURNING id";
+constexpr std::string_view kUpdatePin = "UPDATE users SET pin_hash = ? WHERE control_id = ? RETURNING id";
+constexpr std::string_view kUpdatePinVerified = "UPDATE users SET pin_verified_at = ? WHERE control_id = ?";
+constexpr std::string_view kCountUsers = "SELECT COUNT(*) FROM users";
+
+constexpr std::string_view kInsertRelation =
+    "INSERT INTO relations (kin_control_id, crew_control_id, relation) VALUES (?, ?, ?)";
+constexpr std::string_view kSelectRelationsOfCrew =
+    "SELECT crew_control_id, kin_control_id, relation FROM relations WHERE crew_control_id = ? ORDER BY kin_control_id";
+constexpr std::string_view kSelectRelationOfKin =
+    "SELECT crew_control_id, kin_control_id, relation FROM relations WHERE kin_control_id = ?";
+
+constexpr std::string_view kClaimAttempt =
+    "INSERT INTO guess_limits (kind, subject, tries, locked_until) VALUES (?, ?, 1, 0)"
+    " ON CONFLICT (kind, subject) DO UPDATE SET tries = guess_limits.tries + 1"
+    " WHERE guess_limits.locked_until <= ? AND guess_limits.tries < ? RETURNING tries";
+constexpr std::string_view kLockOut = "UPDATE guess_limits SET tries = 0, locked_until = ? WHERE kind = ? AND subject = ?";
+constexpr std::string_view kClearAttempts = "DELETE FROM guess_limits WHERE kind = ? AND subject = ?";
+
+constexpr std::string_view kPutSimChallenge =
+    "INSERT INTO sim_challenges (sim_number, code_hash, issued_at, expires_at, attempts) VALUES (?, ?, ?, ?, 0)"
+    " ON CONFLICT (sim_number) DO UPDATE SET code_hash = excluded.code_hash, issued_at = excluded.issued_at,"
+    " expires_at = excluded.expires_at, attempts = 0 WHERE sim_challenges.issued_at < ? RETURNING sim_number";
+constexpr std::string_view kSelectSimChallenge =
+    "SELECT sim_number, code_hash, issued_at, expires_at, attempts FROM sim_challenges WHERE sim_number = ?";
+constexpr std::string_view kClaimSimAttempt =
+    "UPDATE sim_challenges SET attempts = attempts + 1 WHERE sim_number = ? AND expires_at > ? AND attempts < ?"
+    " RETURNING sim_number, code_hash, issued_at, expires_at, attempts";
+constexpr std::string_view kDeleteSimChallenge = "DELETE FROM sim_challenges WHERE sim_number = ?";
+
+constexpr std::string_view kInsertEntry =
+    "INSERT INTO entries (collection, owner, entry_key, fields) VALUES (?, ?, ?, ?) RETURNING id";
+constexpr std::string_view kSelectEntriesOldest =
+    "SELECT entry_key, fields FROM entries WHERE collection = ? AND owner = ? ORDER BY id LIMIT ? OFFSET ?";
+constexpr std::string_view kSelectEntriesNewest =
+    "SELECT entry_key, fields FROM entries WHERE collection = ? AND owner = ? ORDER BY id DESC LIMIT ? OFFSET ?";
+constexpr std::string_view kSelectEntry =
+    "SELECT entry_key, fields FROM entries WHERE collection = ? AND owner = ? AND entry_key = ? ORDER BY id LIMIT 1";
+constexpr std::string_view kCountEntries = "SELECT COUNT(*) FROM entries WHERE collection = ? AND owner = ?";
+
+constexpr std::string_view kInsertMessage =
+    "INSERT INTO messages (sender, recipient, body, sent_at) VALUES (?, ?, ?, ?) RETURNING id";
+// The lease conditions stand in the outer WHERE too: a concurrent pull that waited for the
+// row lock re-checks them against the committed row and skips what the first pull took.
+constexpr std::string_view kLeaseMessages =
+    "UPDATE messages SET lease_token = ?, lease_until = ?"
+    " WHERE recipient = ? AND delivered = 0 AND lease_until <= ? AND id IN"
+    " (SELECT id FROM messages WHERE recipient = ? AND delivered = 0 AND lease_until <= ? ORDER BY id LIMIT ?)"
+    " RETURNING id, sender, recipient, body, sent_at";
+constexpr std::string_view kDeliverLease =
+    "UPDATE messages SET delivered = 1, lease_token = NULL WHERE lease_token = ?";
+constexpr std::string_view kReleaseLease =
+    "UPDATE messages SET lease_until = 0, lease_token = NULL WHERE lease_token = ? AND delivered = 0";
+constexpr std::string_view kCountWaiting = "SELECT COUNT(*) FROM messages WHERE recipient = ? AND delivered = 0";
+
+constexpr std::string_view kInsertFleetMessage =
+    "INSERT INTO fleet_messages (fleet_code, status_code, body, can_reply, sent_at) VALUES (?, ?, ?, ?, ?)"
+    " RETURNING id";
+constexpr std::string_view kSelectFleetMessages =
+    "SELECT id, fleet_code, status_code, body, can_reply, sent_at FROM fleet_messages"
+    " WHERE fleet_code = ? AND (status_code = ? OR status_code = '') ORDER BY id";
+constexpr std::string_view kInsertFleetResponse =
+    "INSERT INTO fleet_responses (fleet_message_id, responded_by, body, responded_at) VALUES (?, ?, ?, ?)"
+    " RETURNING id";
+constexpr std::string_view kSelectFleetResponses =
+    "SELECT r.id, r.fleet_message_id, r.responded_by, r.body, r.responded_at FROM fleet_responses r"
+    " JOIN fleet_messages m ON m.id = r.fleet_message_id"
+    " WHERE m.fleet_code = ? AND (m.status_code = ? OR m.status_code = '') AND r.responded_by = ? ORDER BY r.id";
+
+constexpr std::string_view kSubscriptionColumns =
+    "SELECT id, control_id, subscriber_id, name, status, sim_number, load_plan_id, lock_in_period_id,"
+    " fund_source_id, for_delivery, contact_person, contact_number, address_line_1, address_line_2, city,"
+    " zip_code, handset_id, contract_duration, cash_out_method, or_number, created_at FROM subscriptions ";
+constexpr std::string_view kInsertSubscription =
+    "INSERT INTO subscriptions (control_id, subscriber_id, name, status, sim_number, load_plan_id,"
+    " lock_in_period_id, fund_source_id, for_delivery, contact_person, contact_number, address_line_1,"
+    " address_line_2, city, zip_code, handset_id, contract_duration, cash_out_method, or_number, created_at)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id";
+constexpr std::string_view kRecordCashOut =
+    "UPDATE subscriptions SET cash_out_method = ?, or_number = ?, status = ? WHERE id = ? AND UPPER(status) = UPPER(?)"
+    " RETURNING id";
+
+// The connection of the transaction this thread is running, if any, per store.
+struct CurrentTransaction {
+    const SqlStore* store = nullptr;
+    SqlConnection* connection = nullptr;
+};
+thread_local CurrentTransaction tCurrent;
+
+SqlValue nullWhenEmpty(const std::string& text)
+{
+    return text.empty() ? SqlValue(nullptr) : SqlValue(text);
+}
+
+std::string withId(std::string_view sql, std::string_view idColumn)
+{
+    std::string out(sql);
+    constexpr std::string_view token = "{id}";
+    for (auto at = out.find(token); at != std::string::npos; at = out.find(token))
+        out.replace(at, token.size(), idColumn);
+    return out;
+}
+
+User readUser(const SqlRow& row)
+{
+    User user;
+    user.id = row.integer(0);
+    user.controlId = row.text(1);
+    user.username = row.text(2);
+    user.simNumber = row.text(3);
+    user.type = row.integer(4) == 1 ? UserType::Crew : UserType::Allottee;
+    user.firstName = row.text(5);
+    user.middleName = row.text(6);
+    user.lastName = row.text(7);
+    user.fleetCode = row.text(8);
+    user.statusCode = row.text(9);
+    user.passwordHash = row.text(10);
+    user.pinHash = row.text(11);
+    user.pinVerifiedAt = row.integer(12);
+    return user;
+}
+
+Relation readRelation(const SqlRow& row)
+{
+    return Relation{row.text(0), row.text(1), row.text(2)};
+}
+
+SimChallenge readChallenge(const SqlRow& row)
+{
+    return SimChallenge{row.text(0), row.text(1), row.integer(2), row.integer(3), static_cast<int>(row.integer(4))};
+}
+
+Entry readEntry(const SqlRow& row)
+{
+    return Entry{row.text(0), Fields::decode(row.text(1))};
+}
+
+Subscription readSubscription(const SqlRow& row)
+{
+    Subscription s;
+    s.id = row.integer(0);
+    s.controlId = row.text(1);
+    s.subscriberId = row.text(2);
+    s.name = row.text(3);
+    s.status = row.text(4);
+    s.simNumber = row.text(5);
+    s.loadPlanId = row.text(6);
+    s.lockInPeriodId = row.text(7);
+    s.fundSourceId = row.text(8);
+    s.forDelivery = row.integer(9) != 0;
+    s.contactPerson = row.text(10);
+    s.contactNumber = row.text(11);
+    s.addressLine1 = row.text(12);
+    s.addressLine2 = row.text(13);
+    s.city = row.text(14);
+    s.zipCode = row.text(15);
+    s.handsetId = row.text(16);
+    s.contractDuration = row.text(17);
+    s.cashOutMethod = row.text(18);
+    s.orNumber = row.text(19);
+    s.createdAt = row.integer(20);
+    return s;
+}
+
+} // namespace
+
+std::string User::fullName() const
+{
+    std::string name = firstName;
+    for (const auto* part : {&middleName, &lastName}) {
+        if (part->empty())
+            continue;
+        if (!name.empty())
+            name += ' ';
+        name += *part;
+    }
+    return name;
+}
+
+SqlStore::SqlStore(SqlDialect dialect, std::unique_ptr<ConnectionPool> pool)
+    : dialect_(dialect), pool_(std::move(pool))
+{
+    migrate();
+}
+
+void SqlStore::migrate()
+{
+    inTransaction([this] {
+        if (!dialect_.schemaLock.empty())
+            run(dialect_.schemaLock, {});
+        run(kCreateVersionTable, {});
+        const auto rows = run(kSelectVersion, {});
+        const std::int64_t version = rows.empty() ? 0 : rows.front().integer(0);
+        if (version > static_cast<std::int64_t>(kMigrations.size()))
+            throw StoreError("the database schema (version " + std::to_string(version) +
+                             ") is newer than this server knows; upgrade the server");
+        for (auto step = static_cast<std::size_t>(version); step < kMigrations.size(); ++step) {
+            for (std::string_view statement : kMigrations[step])
+                run(withId(statement, dialect_.idColumn), {});
+        }
+        const auto latest = static_cast<std::int64_t>(kMigrations.size());
+        run(rows.empty() ? kInsertVersion : kUpdateVersion, {latest});
+    });
+}
+
+SqlRows SqlStore::run(std::string_view sql, std::initializer_list<SqlValue> params)
+{
+    const std::span<const SqlValue> values(params.begin(), params.size());
+    if (tCurrent.store == this)
+        return tCurrent.connection->run(sql, values);
+    auto lease = pool_->acquire();
+    return (*lease).run(sql, values);
+}
+
+void SqlStore::inTransaction(const std::function<void()>& work)
+{
+    if (tCurrent.store == this) {
+        work();
+        return;
+    }
+    auto lease = pool_->acquire();
+    SqlConnection& connection = *lease;
+    connection.begin();
+    tCurrent = {this, &connection};
+    try {
+        work();
+        tCurrent = {};
+        connection.commit();
+    } catch (...) {
+        tCurrent = {};
+        connection.rollback();
+        throw;
+    }
+}
+
+std::int64_t SqlStore::addUser(const User& user)
+{
+    const auto rows = run(kInsertUser, {user.controlId, nullWhenEmpty(user.username), nullWhenEmpty(user.simNumber),
+                                        static_cast<std::int64_t>(user.type), user.firstName, user.middleName,
+                                        user.lastName, user.fleetCode, user.statusCode, user.passwordHash,
+                                        user.pinHash});
+    return rows.at(0).integer(0);
+}
+
+std::optional<User> SqlStore::oneUser(std::string_view where, const std::string& key)
+{
+    const std::string sql = std::string(kUserColumns) + std::string(where);
+    const auto rows = run(sql, {key});
+    if (rows.empty())
+        return std::nullopt;
+    return readUser(rows.front());
+}
+
+std::optional<User> SqlStore::userByUsername(const std::string& username)
+{
+    return oneUser("WHERE username = ?", username);
+}
+
+std::optional<User> SqlStore::userBySim(const std::string& simNumber)
+{
+    return oneUser("WHERE sim_number = ?", simNumber);
+}
+
+std::optional<User> SqlStore::userByControlId(const std::string& controlId)
+{
+    return oneUser("WHERE control_id = ?", controlId);
+}
+
+bool SqlStore::setPasswordHash(const std::string& controlId, const std::string& hash)
+{
+    return !run(kUpdatePassword, {hash, controlId}).empty();
+}
+
+bool SqlStore::setPinHash(const std::string& controlId, const std::string& hash)
+{
+    return !run(kUpdatePin, {hash, controlId}).empty();
+}
+
+void SqlStore::markPinVerified(const std::string& controlId, std::int64_t at)
+{
+    run(kUpdatePinVerified, {at, controlId});
+}
+
+std::int64_t SqlStore::countUsers()
+{
+    return run(kCountUsers, {}).at(0).integer(0);
+}
+
+void SqlStore::addRelation(const Relation& relation)
+{
+    run(kInsertRelation, {relation.kinControlId, relation.crewControlId, relation.relation});
+}
+
+std::vector<Relation> SqlStore::relationsOfCrew(const std::string& crewControlId)
+{
+    std::vector<Relation> out;
+    for (const auto& row : run(kSelectRelationsOfCrew, {crewControlId}))
+        out.push_back(readRelation(row));
+    return out;
+}
+
+std::optional<Relation> SqlStore::relationOfKin(const std::string& kinControlId)
+{
+    const auto rows = run(kSelectRelationOfKin, {kinControlId});
+    if (rows.empty())
+        return std::nullopt;
+    return readRelation(rows.front());
+}
+
+std::optional<int> SqlStore::claimAttempt(const std::string& kind, const std::string& subject, std::int64_t now,
+                                          int maxAttempts)
+{
+    const auto rows = run(kClaimAttempt, {kind, subject, now, static_cast<std::int64_t>(maxAttempts)});
+    if (rows.empty())
+        return std::nullopt;
+    return static_cast<int>(rows.front().integer(0));
+}
+
+void SqlStore::lockOut(const std::string& kind, const std::string& subject, std::int64_t until)
+{
+    run(kLockOut, {until, kind, subject});
+}
+
+void SqlStore::clearAttempts(const std::string& kind, const std::string& subject)
+{
+    run(kClearAttempts, {kind, subject});
+}
+
+bool SqlStore::putSimChallenge(const SimChallenge& challenge, std::int64_t replaceIssuedBefore)
+{
+    return !run(kPutSimChallenge, {challenge.simNumber, challenge.codeHash, challenge.issuedAt, challenge.expiresAt,
+                                   replaceIssuedBefore})
+                .empty();
+}
+
+std::optional<SimChallenge> SqlStore::simChallenge(const std::string& simNumber)
+{
+    const auto rows = run(kSelectSimChallenge, {simNumber});
+    if (rows.empty())
+        return std::nullopt;
+    return readChallenge(rows.front());
+}
+
+std::optional<SimChallenge> SqlStore::claimSimAttempt(const std::string& simNumber, std::int64_t now,
+                                                      int maxAttempts)
+{
+    const auto rows = run(kClaimSimAttempt, {simNumber, now, static_cast<std::int64_t>(maxAttempts)});
+    if (rows.empty())
+        return std::nullopt;
+    return readChallenge(rows.front());
+}
+
+void SqlStore::deleteSimChallenge(const std::string& simNumber)
+{
+    run(kDeleteSimChallenge, {simNumber});
+}
+
+std::int64_t SqlStore::addEntry(const std::string& collection, const std::string& owner, const Entry& entry)
+{
+    return run(kInsertEntry, {collection, owner, entry.key, entry.fields.encode()}).at(0).integer(0);
+}
+
+std::vector<Entry> SqlStore::entries(const std::string& collection, const std::string& owner, EntryOrder order,
+                                     std::int64_t offset, std::int64_t limit)
+{
+    const auto sql = order == EntryOrder::Newest ? kSelectEntriesNewest : kSelectEntriesOldest;
+    std::vector<Entry> out;
+    for (const auto& row : run(sql, {collection, owner, limit, offset}))
+        out.push_back(readEntry(row));
+    return out;
+}
+
+std::optional<Entry> SqlStore::entry(const std::string& collection, const std::string& owner, const std::string& key)
+{
+    const auto rows = run(kSelectEntry, {collection, owner, key});
+    if (rows.empty())
+        return std::nullopt;
+    return readEntry(rows.front());
+}
+
+std::int64_t SqlStore::countEntries(const std::string& collection, const std::string& owner)
+{
+    return run(kCountEntries, {collection, owner}).at(0).integer(0);
+}
+
+std::int64_t SqlStore::addMessage(const Message& message)
+{
+    return run(kInsertMessage, {message.senderControlId, message.recipientControlId, message.body, message.sentAt})
+        .at(0)
+        .integer(0);
+}
+
+std::vector<Message> SqlStore::leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,
+                                             std::int64_t now, std::int64_t leaseUntil, std::int64_t limit)
+{
+    std::vector<Message> out;
+    for (const auto& row :
+         run(kLeaseMessages, {leaseToken, leaseUntil, recipientControlId, now, recipientControlId, now, limit}))
+        out.push_back(Message{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4)});
+    // RETURNING gives no order; the app stores messages in the order it reads them.
+    std::sort(out.begin(), out.end(), [](const Message& a, const Message& b) { return a.id < b.id; });
+    return out;
+}
+
+void SqlStore::settleLease(const std::string& leaseToken, bool delivered)
+{
+    run(delivered ? kDeliverLease : kReleaseLease, {leaseToken});
+}
+
+std::int64_t SqlStore::countWaitingMessages(const std::string& recipientControlId)
+{
+    return run(kCountWaiting, {recipientControlId}).at(0).integer(0);
+}
+
+std::int64_t SqlStore::addFleetMessage(const FleetMessage& message)
+{
+    return run(kInsertFleetMessage, {message.fleetCode, message.statusCode, message.body,
+                                     static_cast<std::int64_t>(message.canReply ? 1 : 0), message.sentAt})
+        .at(0)
+        .integer(0);
+}
+
+std::vector<FleetMessage> SqlStore::fleetMessages(const std::string& fleetCode, const std::string& statusCode)
+{
+    std::vector<FleetMessage> out;
+    for (const auto& row : run(kSelectFleetMessages, {fleetCode, statusCode}))
+        out.push_back(FleetMessage{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) != 0,
+                                   row.integer(5)});
+    return out;
+}
+
+std::int64_t SqlStore::addFleetResponse(const FleetResponse& response)
+{
+    return run(kInsertFleetResponse,
+               {response.fleetMessageId, response.respondedBy, response.body, response.respondedAt})
+        .at(0)
+        .integer(0);
+}
+
+std::vector<FleetResponse> SqlStore::fleetResponses(const std::string& fleetCode, const std::string& statusCode,
+                                                    const std::string& respondedBy)
+{
+    std::vector<FleetResponse> out;
+    for (const auto& row : run(kSelectFleetResponses, {fleetCode, statusCode, respondedBy}))
+        out.push_back(FleetResponse{row.integer(0), row.integer(1), row.text(2), row.text(3), row.integer(4)});
+    return out;
+}
+
+std::int64_t SqlStore::addSubscription(const Subscription& s)
+{
+    return run(kInsertSubscription,
+               {s.controlId, s.subscriberId, s.name, s.status, s.simNumber, s.loadPlanId, s.lockInPeriodId,
+                s.fundSourceId, static_cast<std::int64_t>(s.forDelivery ? 1 : 0), s.contactPerson, s.contactNumber,
+                s.addressLine1, s.addressLine2, s.city, s.zipCode, s.handsetId, s.contractDuration, s.cashOutMethod,
+                s.orNumber, s.createdAt})
+        .at(0)
+        .integer(0);
+}
+
+std::vector<Subscription> SqlStore::subscriptionsOf(const std::string& controlId)
+{
+    const std::string sql = std::string(kSubscriptionColumns) + "WHERE control_id = ? ORDER BY id";
+    std::vector<Subscription> out;
+    for (const auto& row : run(sql, {controlId}))
+        out.push_back(readSubscription(row));
+    return out;
+}
+
+std::optional<Subscription> SqlStore::subscription(std::int64_t id)
+{
+    const std::string sql = std::string(kSubscriptionColumns) + "WHERE id = ?";
+    const auto rows = run(sql, {id});
+    if (rows.empty())
+        return std::nullopt;
+    return readSubscription(rows.front());
+}
+
+bool SqlStore::recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,
+                             const std::string& fromStatus, const std::string& toStatus)
+{
+    return !run(kRecordCashOut, {method, orNumber, toStatus, id, fromStatus}).empty();
+}
+
+} // namespace velmora

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "store/ConnectionPool.h"
+#include "store/Store.h"
+
+#include <memory>
+#include <string_view>
+
+namespace velmora {
+
+// What differs between the SQL engines behind the store.
+struct SqlDialect {
+    std::string_view idColumn;    // an auto-numbered 64-bit primary key
+    std::string_view schemaLock;  // run first in the migration transaction; empty when BEGIN already serialises
+};
+
+// The store in plain SQL, shared by SqliteStore and PostgresStore. Creates and migrates its
+// schema on construction; every statement is a named constant with bound parameters.
+class SqlStore : public Store {
+public:
+    void inTransaction(const std::function<void()>& work) override;
+
+    std::int64_t addUser(const User& user) override;
+    std::optional<User> userByUsername(const std::string& username) override;
+    std::optional<User> userBySim(const std::string& simNumber) override;
+    std::optional<User> userByControlId(const std::string& controlId) override;
+    bool setPasswordHash(const std::string& controlId, const std::string& hash) override;
+    bool setPinHash(const std::string& controlId, const std::string& hash) override;
+    void markPinVerified(const std::string& controlId, std::int64_t at) override;
+    std::int64_t countUsers() override;
+
+    void addRelation(const Relation& relation) override;
+    std::vector<Relation> relationsOfCrew(const std::string& crewControlId) override;
+    std::optional<Relation> relationOfKin(const std::string& kinControlId) override;
+
+    std::optional<int> claimAttempt(const std::string& kind, const std::string& subject, std::int64_t now,
+                                    int maxAttempts) override;
+    void lockOut(const std::string& kind, const std::string& subject, std::int64_t until) override;
+    void clearAttempts(const std::string& kind, const std::string& subject) override;
+
+    bool putSimChallenge(const SimChallenge& challenge, std::int64_t replaceIssuedBefore) override;
+    std::optional<SimChallenge> simChallenge(const std::string& simNumber) override;
+    std::optional<SimChallenge> claimSimAttempt(const std::string& simNumber, std::int64_t now,
+                                                int maxAttempts) override;
+    void deleteSimChallenge(const std::string& simNumber) override;
+
+    std::int64_t addEntry(const std::string& collection, const std::string& owner, const Entry& entry) override;
+    std::vector<Entry> entries(const std::string& collection, const std::string& owner, EntryOrder order,
+                               std::int64_t offset, std::int64_t limit) override;
+    std::optional<Entry> entry(const std::string& collection, const std::string& owner,
+                               const std::string& key) override;
+    std::int64_t countEntries(const std::string& collection, const std::string& owner) override;
+
+    std::int64_t addMessage(const Message& message) override;
+    std::vector<Message> leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,
+                                       std::int64_t now, std::int64_t leaseUntil, std::int64_t limit) override;
+    void settleLease(const std::string& leaseToken, bool delivered) override;
+    std::int64_t countWaitingMessages(const std::string& recipientControlId) override;
+
+    std::int64_t addFleetMessage(const FleetMessage& message) override;
+    std::vector<FleetMessage> fleetMessages(const std::string& fleetCode, const std::string& statusCode) override;
+    std::int64_t addFleetResponse(const FleetResponse& response) override;
+    std::vector<FleetResponse> fleetResponses(const std::string& fleetCode, const std::string& statusCode,
+                                              const std::string& respondedBy) override;
+
+    std::int64_t addSubscription(const Subscription& subscription) override;
+    std::vector<Subscription> subscriptionsOf(const std::string& controlId) override;
+    std::optional<Subscription> subscription(std::int64_t id) override;
+    bool recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,
+                       const std::string& fromStatus, const std::string& toStatus) override;
+
+protected:
+    SqlStore(SqlDialect dialect, std::unique_ptr<ConnectionPool> pool);
+
+private:
+    SqlRows run(std::string_view sql, std::initializer_list<SqlValue> params);
+    std::optional<User> oneUser(std::string_view sql, const std::string& key);
+    void migrate();
+
+    SqlDialect dialect_;
+    std::unique_ptr<ConnectionPool> pool_;
+};
+
+} // namespace velmora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/SqlConnection.h"
+
+#include <map>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velmora {
+
+class SqliteConnection : public SqlConnection {
+public:
+    explicit SqliteConnection(const std::string& path);
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    SqlRows run(std::string_view sql, std::span<const SqlValue> params) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+
+private:
+    sqlite3_stmt* prepared(std::string_view sql);
+    [[noreturn]] void fail(std::string_view what) const;
+
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+};
+
+} // namespace velmora

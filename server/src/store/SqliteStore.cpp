@@ -1,0 +1,17 @@
+#include "store/SqliteStore.h"
+
+#include "store/SqliteConnection.h"
+
+namespace velmora {
+
+namespace {
+constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", ""};
+}
+
+SqliteStore::SqliteStore(const std::string& path, std::size_t connections)
+    : SqlStore(kSqlite, std::make_unique<ConnectionPool>(
+                            connections, [&path] { return std::make_unique<SqliteConnection>(path); }))
+{
+}
+
+} // namespace velmora

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "store/Fields.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// User types as the app sends them (`isCrew`, `is_crew`).
+enum class UserType { Crew = 1, Allottee = 2 };
+
+struct User {
+    std::int64_t id = 0;
+    std::string controlId;
+    std::string username;   // empty: the person cannot sign in (an allottee without the app)
+    std::string simNumber;  // empty: no SIM on record
+    UserType type = UserType::Crew;
+    std::string firstName, middleName, lastName;
+    std::string fleetCode, statusCode;
+    std::string passwordHash, pinHash;
+    std::int64_t pinVerifiedAt = 0;  // last accepted PIN check, seconds since the epoch
+
+    [[nodiscard]] std::string fullName() const;
+};
+
+struct Relation {
+    std::string crewControlId;
+    std::string kinControlId;
+    std::string relation;  // SPOUSE, CHILD, PARENT ...
+};
+
+struct SimChallenge {
+    std::string simNumber;
+    std::string codeHash;
+    std::int64_t issuedAt = 0;
+    std::int64_t expiresAt = 0;
+    int attempts = 0;
+};
+
+struct Entry {
+    std::string key;
+    Fields fields;
+};
+
+enum class EntryOrder { Oldest, Newest };
+
+struct Message {
+    std::int64_t id = 0;
+    std::string senderControlId, recipientControlId, body;
+    std::int64_t sentAt = 0;
+};
+
+struct FleetMessage {
+    std::int64_t id = 0;
+    std::string fleetCode;
+    std::string statusCode;  // empty: every status of the fleet
+    std::string body;
+    bool canReply = true;
+    std::int64_t sentAt = 0;
+};
+
+struct FleetResponse {
+    std::int64_t id = 0;
+    std::int64_t fleetMessageId = 0;
+    std::string respondedBy, body;
+    std::int64_t respondedAt = 0;
+};
+
+struct Subscription {
+    std::int64_t id = 0;
+    std::string controlId;     // the applicant
+    std::string subscriberId;  // the allottee subscribed
+    std::string name, status, simNumber;
+    std::string loadPlanId, lockInPeriodId, fundSourceId;
+    bool forDelivery = false;
+    std::string contactPerson, contactNumber, addressLine1, addressLine2, city, zipCode;
+    std::string handsetId, contractDuration;
+    std::string cashOutMethod, orNumber;
+    std::int64_t createdAt = 0;
+};
+
+// Raised by a store when the database cannot do what was asked (connection lost, busy, broken file).
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Everything the back-end keeps. Implementations must make each call atomic on its own;
+// inTransaction() groups several calls into one.
+class Store {
+public:
+    virtual ~Store() = default;
+
+    virtual void inTransaction(const std::function<void()>& work) = 0;
+
+    // People: crew members and allottees, with or without sign-in.
+    virtual std::int64_t addUser(const User& user) = 0;
+    virtual std::optional<User> userByUsername(const std::string& username) = 0;
+    virtual std::optional<User> userBySim(const std::string& simNumber) = 0;
+    virtual std::optional<User> userByControlId(const std::string& controlId) = 0;
+    virtual bool setPasswordHash(const std::string& controlId, const std::string& hash) = 0;
+    virtual bool setPinHash(const std::string& controlId, const std::string& hash) = 0;
+    virtual void markPinVerified(const std::string& controlId, std::int64_t at) = 0;
+    virtual std::int64_t countUsers() = 0;
+
+    virtual void addRelation(const Relation& relation) = 0;
+    virtual std::vector<Relation> relationsOfCrew(const std::string& crewControlId) = 0;
+    virtual std::optional<Relation> relationOfKin(const std::string& kinControlId) = 0;
+
+    // Wrong-guess limits (passwords, PINs). claimAttempt counts an attempt before it is
+    // checked, so parallel guesses cannot exceed the limit; it gives the attempt's number,
+    // or nothing while the subject is locked or out of attempts.
+    virtual std::optional<int> claimAttempt(const std::string& kind, const std::string& subject, std::int64_t now,
+                                            int maxAttempts) = 0;
+    virtual void lockOut(const std::string& kind, const std::string& subject, std::int64_t until) = 0;
+    virtual void clearAttempts(const std::string& kind, const std::string& subject) = 0;
+
+    // SIM verification codes, one live code per SIM number.
+    // Stores a new code unless the current one was issued at or after replaceIssuedBefore
+    // (the resend limit); true when stored.
+    virtual bool putSimChallenge(const SimChallenge& challenge, std::int64_t replaceIssuedBefore) = 0;
+    virtual std::optional<SimChallenge> simChallenge(const std::string& simNumber) = 0;
+    // Counts one try against a live code and gives the code with the new count; nothing when
+    // the code is missing, expired or out of tries.
+    virtual std::optional<SimChallenge> claimSimAttempt(const std::string& simNumber, std::int64_t now,
+                                                        int maxAttempts) = 0;
+    virtual void deleteSimChallenge(const std::string& simNumber) = 0;
+
+    // Ordered collections of records: feeds, crew records, catalogues, plans, modules.
+    virtual std::int64_t addEntry(const std::string& collection, const std::string& owner, const Entry& entry) = 0;
+    virtual std::vector<Entry> entries(const std::string& collection, const std::string& owner, EntryOrder order,
+                                       std::int64_t offset, std::int64_t limit) = 0;
+    virtual std::optional<Entry> entry(const std::string& collection, const std::string& owner,
+                                       const std::string& key) = 0;
+    virtual std::int64_t countEntries(const std::string& collection, const std::string& owner) = 0;
+
+    // Person-to-person messages. A pull leases the waiting messages to one answer; the lease is
+    // settled once the answer has been written (delivered) or has failed (handed out again).
+    virtual std::int64_t addMessage(const Message& message) = 0;
+    virtual std::vector<Message> leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,
+                                               std::int64_t now, std::int64_t leaseUntil, std::int64_t limit) = 0;
+    virtual void settleLease(const std::string& leaseToken, bool delivered) = 0;
+    virtual std::int64_t countWaitingMessages(const std::string& recipientControlId) = 0;
+
+    virtual std::int64_t addFleetMessage(const FleetMessage& message) = 0;
+    // Oldest first; messages for the status code and for the whole fleet.
+    virtual std::vector<FleetMessage> fleetMessages(const std::string& fleetCode, const std::string& statusCode) = 0;
+    virtual std::int64_t addFleetResponse(const FleetResponse& response) = 0;
+    virtual std::vector<FleetResponse> fleetResponses(const std::string& fleetCode, const std::string& statusCode,
+                                                      const std::string& respondedBy) = 0;
+
+    virtual std::int64_t addSubscription(const Subscription& subscription) = 0;
+    virtual std::vector<Subscription> subscriptionsOf(const std::string& controlId) = 0;
+    virtual std::optional<Subscription> subscription(std::int64_t id) = 0;
+    // Moves a subscription from one status to another with its payment details; false when
+    // it was not in the expected status.
+    virtual bool recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,
+                               const std::string& fromStatus, const std::string& toStatus) = 0;
+};
+
+} // namespace velmora

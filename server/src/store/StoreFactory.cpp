@@ -1,0 +1,19 @@
+#include "store/StoreFactory.h"
+
+#include "store/PostgresStore.h"
+#include "store/SqliteStore.h"
+
+#include <stdexcept>
+
+namespace velmora {
+
+std::unique_ptr<Store> StoreFactory::open(const std::string& spec, std::size_t connections)
+{
+    if (spec.starts_with("sqlite:") && spec.size() > 7)
+        return std::make_unique<SqliteStore>(spec.substr(7), connections);
+    if (spec.starts_with("postgresql://") || spec.starts_with("postgres://"))
+        return std::make_unique<PostgresStore>(spec, connections);
+    throw std::invalid_argument("--store must be sqlite:FILE or postgresql://...; got \"" + spec + "\"");
+}
+
+} // namespace velmora
