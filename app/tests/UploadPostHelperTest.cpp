@@ -107,8 +107,10 @@ TEST_F(UploadPostHelperTest, NamesGoOneBytePerCharacterValuesInUtf8) {
 }
 
 TEST_F(UploadPostHelperTest, MalformedUtf8InANameIsKeptByteForByte) {
-    const std::string body = asText(UploadPostHelper::getPostData("f", asBytes("J"), {{"a\xC3", "v"}, {"\xFF", "w"}}));
+    const std::string body = asText(
+        UploadPostHelper::getPostData("f", asBytes("J"), {{"a\xC3", "v"}, {"b\xC3(", "x"}, {"\xFF", "w"}}));
     EXPECT_NE(body.find("name=\"a\xC3\"\r\n"), std::string::npos) << hex(body);
+    EXPECT_NE(body.find("name=\"b\xC3(\"\r\n"), std::string::npos) << hex(body);
     EXPECT_NE(body.find("name=\"\xFF\"\r\n"), std::string::npos) << hex(body);
 }
 

@@ -4,53 +4,64 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
-constexpr std::string_view kNamespaceAttribute = "xmlns=";
+constexpr std::string_view kNamespaceName = "xmlns";
 
-bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view lowerPrefix) {
-    if (text.size() - at < lowerPrefix.size()) return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        const char c = text[at + i];
+bool endsWithNamespaceName(std::string_view text, std::size_t end) {
+    if (end < kNamespaceName.size()) return false;
+    for (std::size_t i = 0; i < kNamespaceName.size(); ++i) {
+        const char c = text[end - kNamespaceName.size() + i];
         const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != lowerPrefix[i]) return false;
+        if (lower != kNamespaceName[i]) return false;
     }
     return true;
 }
 
 // Deletes every `xmlns=` + [^"]* + `"` + [^"]* + `"`, letters in any case, scanning left to
-// right without overlaps. Prefixed declarations (xmlns:foo=) never match.
-std::string withoutDefaultNamespaces(std::string_view text) {
+// right without overlaps. Prefixed declarations (xmlns:foo=) never match. It looks for the
+// "=" first: that is rare in answers and found fast. Without a match the text comes back as
+// it was, without a copy.
+std::string withoutDefaultNamespaces(std::string text) {
+    const std::string_view in = text;
     std::string out;
-    out.reserve(text.size());
     std::size_t copied = 0;
-    for (std::size_t at = text.find_first_of("xX"); at != std::string_view::npos;
-         at = text.find_first_of("xX", at)) {
-        if (!startsWithIgnoringCase(text, at, kNamespaceAttribute)) {
-            ++at;
-            continue;
-        }
-        const std::size_t open = text.find('"', at + kNamespaceAttribute.size());
-        const std::size_t close = open == std::string_view::npos ? open : text.find('"', open + 1);
+    for (std::size_t equals = in.find('='); equals != std::string_view::npos;
+         equals = in.find('=', equals + 1)) {
+        if (!endsWithNamespaceName(in, equals)) continue;
+        const std::size_t open = in.find('"', equals + 1);
+        const std::size_t close = open == std::string_view::npos ? open : in.find('"', open + 1);
         if (close == std::string_view::npos) break;  // no later occurrence can match either
-        out.append(text.substr(copied, at - copied));
-        at = copied = close + 1;
+        if (copied == 0) out.reserve(in.size());
+        out.append(in.substr(copied, equals - kNamespaceName.size() - copied));
+        copied = close + 1;
+        equals = close;
     }
-    out.append(text.substr(copied));
+    if (copied == 0) return text;
+    out.append(in.substr(copied));
     return out;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
+// Appends runs of plain characters whole: answer texts are long and rarely hold markup.
+// The parser's texts end in a NUL, so strcspn (vectorised in the C library) can find the next
+// markup character; a NUL inside the text also stops it and is copied as it stands.
+void appendEscaped(std::string& out, simdjson::dom::element string) {
+    const char* text = string.get_c_str().value_unsafe();
+    const std::size_t length = string.get_string_length().value_unsafe();
+    std::size_t run = 0;
+    for (std::size_t stop = std::strcspn(text, "&<>"); stop < length;
+         stop = stop + 1 + std::strcspn(text + stop + 1, "&<>")) {
+        const char c = text[stop];
+        if (c == '\0') continue;
+        out.append(text + run, stop - run);
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+        run = stop + 1;
     }
+    out.append(text + run, length - run);
 }
 
 // The element text of a number, or "" when the number is to give an empty element. JSON has
@@ -94,7 +105,7 @@ void appendMember(std::string& out, std::string_view name, simdjson::dom::elemen
     out += '>';
     switch (value.type()) {
         case simdjson::dom::element_type::STRING:
-            appendEscaped(out, value.get_string().value_unsafe());
+            appendEscaped(out, value);
             break;
         case simdjson::dom::element_type::BOOL:
             out += value.get_bool().value_unsafe() ? "true" : "false";
@@ -112,6 +123,35 @@ void appendMember(std::string& out, std::string_view name, simdjson::dom::elemen
     out += '>';
 }
 
+void appendDocument(std::string& out, simdjson::dom::element value, bool isParent) {
+    if (isParent) out += "<response>";
+    appendMembers(out, value);
+    if (isParent) out += "</response>";
+}
+
+// The parsed JSON, valid until the next call on this thread; nullopt when it is no JSON. The
+// parser and the padded copy it needs are kept per thread, so that large answers do not
+// allocate afresh each time.
+std::optional<simdjson::dom::element> parseJson(std::string_view body) {
+    thread_local simdjson::dom::parser parser;
+    thread_local std::string padded;
+    padded.assign(body);
+    padded.append(simdjson::SIMDJSON_PADDING, '\0');
+    simdjson::dom::element value;
+    if (parser.parse(padded.data(), body.size(), false).get(value) != simdjson::SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+std::string normaliseJson(simdjson::dom::element value, std::size_t bodySize) {
+    std::string converted;
+    converted.reserve(bodySize + bodySize / 2);  // names are written twice
+    appendDocument(converted, value, true);
+    const AnswerReader document(withoutDefaultNamespaces(std::move(converted)));
+    // The reader parsed the converted text in place; when that failed, it is made again.
+    return document.ok() ? document.xml() : AnswerNormaliser::JSONtoXMLString(value);
+}
+
 }  // namespace
 
 bool AnswerNormaliser::isJSON(std::string_view text) {
@@ -120,25 +160,18 @@ bool AnswerNormaliser::isJSON(std::string_view text) {
 
 std::string AnswerNormaliser::JSONtoXMLString(simdjson::dom::element value, bool isParent) {
     std::string out;
-    if (isParent) out += "<response>";
-    appendMembers(out, value);
-    if (isParent) out += "</response>";
+    appendDocument(out, value, isParent);
     return out;
 }
 
 AnswerReader AnswerNormaliser::sanitizeXML(std::string_view text) {
-    return AnswerReader(withoutDefaultNamespaces(text));
+    return AnswerReader(withoutDefaultNamespaces(std::string(text)));
 }
 
 std::string AnswerNormaliser::normalise(std::string_view body) {
-    std::string text(body);
-    if (isJSON(text)) {
-        // One parser per thread keeps its buffers between answers.
-        thread_local simdjson::dom::parser parser;
-        simdjson::dom::element value;
-        if (parser.parse(text.data(), text.size()).get(value) == simdjson::SUCCESS)
-            text = JSONtoXMLString(value);
-    }
-    const AnswerReader document = sanitizeXML(text);
-    return document.ok() ? document.xml() : text;
+    if (isJSON(body))
+        if (const std::optional<simdjson::dom::element> value = parseJson(body))
+            return normaliseJson(*value, body.size());
+    const AnswerReader document = sanitizeXML(body);
+    return document.ok() ? document.xml() : std::string(body);
 }

@@ -106,14 +106,38 @@ bool AnswerNode::hasChildren() const {
     return !node_.find_child(isChildNode).empty();
 }
 
-AnswerReader::AnswerReader(std::string_view text) {
-    auto document = std::make_shared<pugi::xml_document>();
+namespace {
+
+// A document parsed in place keeps its text alongside.
+struct ParsedText {
+    std::string text;
+    pugi::xml_document document;
+};
+
+}  // namespace
+
+AnswerReader::AnswerReader(std::string text) {
     // A fragment parse lets a plain text through; the check below then allows either one
     // element at the top or text alone, never a mix.
-    const pugi::xml_parse_result parsed = document->load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+    constexpr unsigned kOptions = pugi::parse_default | pugi::parse_fragment;
+    sourceSize_ = text.size();
+    auto owner = std::make_shared<ParsedText>();
+    pugi::xml_document* document = &owner->document;
+    pugi::xml_parse_result parsed;
+    if (trimmed(text).starts_with('<')) {
+        // An XML answer: parsing in place saves a copy of a possibly large text.
+        owner->text = std::move(text);
+        parsed = document->load_buffer_inplace(owner->text.data(), owner->text.size(), kOptions,
+                                               pugi::encoding_utf8);
+    } else {
+        // Text before any markup: a text-only answer or none. Kept as it came, so that a
+        // plain "a & b" is not written out as "a &amp; b".
+        parsed = document->load_buffer(text.data(), text.size(), kOptions, pugi::encoding_utf8);
+        plainText_ = trimmed(text);
+    }
     if (!parsed) {
         error_ = parsed.description();
+        plainText_.reset();
         return;
     }
     std::size_t elementCount = 0;
@@ -129,13 +153,11 @@ AnswerReader::AnswerReader(std::string_view text) {
     if (elementCount > 1 || (elementCount == 1 && firstText)) {
         error_ = "more than one node at the top of the document";
         root_ = {};
+        plainText_.reset();
         return;
     }
-    if (elementCount == 0) {
-        root_ = firstText;
-        text_ = trimmed(text);
-    }
-    document_ = std::move(document);
+    if (elementCount == 0) root_ = firstText;
+    document_ = std::shared_ptr<const pugi::xml_document>(std::move(owner), document);
 }
 
 AnswerNode AnswerReader::root() const {
@@ -143,8 +165,10 @@ AnswerNode AnswerReader::root() const {
 }
 
 std::string AnswerReader::xml() const {
-    if (!ok() || root_.type() != pugi::node_element) return text_;
+    if (!ok()) return {};
+    if (plainText_) return *plainText_;
     std::string out;
+    out.reserve(sourceSize_ + sourceSize_ / 16);  // one allocation: answers can be megabytes
     StringWriter writer(out);
     document_->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return out;

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,7 @@ private:
 
 class AnswerReader {
 public:
-    explicit AnswerReader(std::string_view text);
+    explicit AnswerReader(std::string text);  // taken over: an XML text is parsed in place
 
     bool ok() const { return document_ != nullptr; }
     const std::string& error() const { return error_; }  // why it failed, for debug output
@@ -67,6 +68,7 @@ public:
 private:
     std::shared_ptr<const pugi::xml_document> document_;
     pugi::xml_node root_;
-    std::string text_;  // kept only for a text-only answer
+    std::optional<std::string> plainText_;  // a text-only answer as it came, trimmed
+    std::size_t sourceSize_ = 0;
     std::string error_;
 };
