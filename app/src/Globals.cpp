@@ -187,7 +187,7 @@ std::string Globals::dateToHours(const DateTime& date)
 {
     // Noon reads "12:MM AM" and midnight "0:MM AM": the hour is shifted only past 12.
     const int h = date.hour();
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "%d:%02d %s", h > 12 ? h - 12 : h, date.minute(), h > 12 ? "PM" : "AM");
     return buf;
 }
