@@ -2,6 +2,11 @@
 
 #include "ImageCache.h"
 #include "Settings.h"
+#include "network/AnswerNormaliser.h"
+#include "network/AnswerReader.h"
+#include "network/ContentApi.h"
+#include "network/CrewRecordsApi.h"
+#include "network/ServerAccess.h"
 #include "platform/Services.h"
 
 #include <cmath>
@@ -54,9 +59,9 @@ void Globals::setServerRoot(const std::string& root)
 {
     APIBASE = root;
     CMSAPIURL = root;
-    APIURL = CMSAPIURL + "KDXMobileAPI/";
-    VRDSAPIURL = root + "QuorlinVRDSWebAPI/API/MobileApp/";
-    GETCONTACTDETAILS = VRDSAPIURL + "GetCrewAllotteeInfo";
+    APIURL = CMSAPIURL + std::string(ContentApi::BasePath);
+    VRDSAPIURL = root + std::string(CrewRecordsApi::BasePath);
+    GETCONTACTDETAILS = VRDSAPIURL + std::string(CrewRecordsApi::GetCrewAllotteeInfo);
 }
 
 // ---------------------------------------------------------------- database
@@ -174,6 +179,61 @@ DateTime Globals::parseUTCDate(const std::string& s)
     const int offset = platform::services().clock->utcOffsetSeconds();
     // Text not in the stored form reads as the epoch, which screens show as a plain old date.
     return DateTime::fromUtcText(s, offset).value_or(DateTime(0, offset));
+}
+
+// ---------------------------------------------------------------- server access
+
+void Globals::httpGet(const std::string& url, Callback success, Callback failed, const std::string& cancelMessage,
+                      const Variables& variables, bool fullURL, bool canCancel)
+{
+    ServerAccess::httpGet(url, std::move(success), std::move(failed), cancelMessage, variables, fullURL, canCancel);
+}
+
+void Globals::uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,
+                          const Variables& params, Callback success, Callback failed, const std::string& cancelMessage)
+{
+    ServerAccess::uploadImage(url, picture, imgName, params, std::move(success), std::move(failed), cancelMessage);
+}
+
+bool Globals::isJSON(const std::string& text) { return AnswerNormaliser::isJSON(text); }
+
+namespace {
+
+const char* const kCreateModuleList =
+    "CREATE TABLE module_list (ID INTEGER PRIMARY KEY AUTOINCREMENT, module_name TEXT NOT NULL, "
+    "for_subscriber INTEGER DEFAULT 0, requires_pin INTEGER DEFAULT 0, ref_id INTEGER)";
+const char* const kInsertModule =
+    "INSERT INTO module_list (ref_id, module_name, for_subscriber, requires_pin) "
+    "VALUES (:ref_id, :module_name, :for_subscriber, :requires_pin)";
+
+}  // namespace
+
+void Globals::configureModules(std::function<void()> onComplete, std::function<void()> onFail)
+{
+    httpGet(
+        std::string(ContentApi::GetModules),
+        [onComplete, onFail](const std::string& answer) {
+            AnswerReader reader(answer);
+            // An unreadable answer keeps the stored list, and the caller still hears back.
+            if (!reader.ok() || !reader.root().isElement()) {
+                if (onFail) onFail();
+                return;
+            }
+            executeSQL("DROP TABLE module_list");
+            executeSQL(kCreateModuleList);
+            for (const auto& module : reader.root().elements()) {
+                executeSQL(kInsertModule, "0",
+                           {{":ref_id", module.child("id").text()},
+                            {":module_name", module.child("mobile_app_module").text()},
+                            {":for_subscriber", module.child("for_subscriber").text()},
+                            {":requires_pin", module.child("requires_pin").text()}});
+            }
+            if (onComplete) onComplete();
+        },
+        [onFail](const std::string&) {
+            if (onFail) onFail();
+        },
+        "Securing session...", {{std::string(ContentApi::Param::is_crew), isCrew}});
 }
 
 // ---------------------------------------------------------------- dates and text

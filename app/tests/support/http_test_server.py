@@ -3,6 +3,7 @@
 
 Prints "listening on 127.0.0.1:PORT" once ready. Routes:
   /echo            GET: the request headers as "name: value" lines; POST: the body as sent
+  /query           the request's path and query exactly as they arrived
   /status/CODE     answers CODE; ?body=TEXT gives that body, otherwise none
   /hang            accepts and never answers
   /redirect?to=URL 302 to URL
@@ -33,6 +34,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/echo":
             lines = "".join(f"{k.lower()}: {v}\n" for k, v in self.headers.items())
             self.answer(200, lines.encode())
+        elif url.path == "/query":
+            self.answer(200, self.path.encode())
         elif url.path.startswith("/status/"):
             self.answer(int(url.path.split("/")[2]), query.get("body", [""])[0].encode())
         elif url.path == "/hang":

@@ -1,0 +1,129 @@
+#include "network/ServerAccess.h"
+
+#include "Globals.h"
+#include "Settings.h"
+#include "UploadPostHelper.h"
+#include "network/AnswerNormaliser.h"
+#include "network/PendingRequest.h"
+#include "platform/Services.h"
+#include "ui/LoadingMessage.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+std::string bodyText(const platform::Bytes& body) { return std::string(body.begin(), body.end()); }
+
+// A callback's own failure (an answer it cannot read) must not escape into the event loop
+// nor leave the overlay up: it is contained here and the completion goes on.
+void runContained(const ServerAccess::Callback& callback, const std::string& text)
+{
+    if (!callback) return;
+    try {
+        callback(text);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora: a request callback failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "velmora: a request callback failed\n");
+    }
+}
+
+void dismissIfOwnedBy(const PendingRequestPtr& request)
+{
+    auto* overlay = Globals::loadingMessage;
+    if (overlay && overlay->targetLoader() == request) overlay->dismiss();
+}
+
+// Sends with the transfer time-out, so a hung server ends in the failure path. The overlay is
+// dismissed after the callback, and only if it still belongs to this request.
+PendingRequestPtr send(platform::HttpRequest request, std::function<void(const platform::HttpResponse&)> finish)
+{
+    request.timeoutMs = Settings::requestTimeoutMs();
+    auto pending = std::make_shared<std::weak_ptr<PendingRequest>>();
+    const auto id = platform::services().http->send(std::move(request),
+                                                     [pending, finish](const platform::HttpResponse& r) {
+                                                         const auto self = pending->lock();
+                                                         if (self && self->closed()) return;
+                                                         finish(r);
+                                                         if (self) dismissIfOwnedBy(self);
+                                                     });
+    auto handle = std::make_shared<PendingRequest>(id);
+    *pending = handle;
+    return handle;
+}
+
+}  // namespace
+
+std::string ServerAccess::urlEncode(const std::string& text)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string ServerAccess::address(const std::string& url, const Variables& variables, bool fullURL)
+{
+    std::string result = fullURL ? url : Globals::APIURL + url;
+    if (variables.empty()) return result;
+    result += result.find('?') == std::string::npos ? '?' : '&';
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        if (i > 0) result += '&';
+        result += urlEncode(variables[i].first) + '=' + urlEncode(variables[i].second);
+    }
+    return result;
+}
+
+void ServerAccess::httpGet(const std::string& url, Callback success, Callback failed,
+                           const std::string& cancelMessage, const Variables& variables, bool fullURL,
+                           bool canCancel)
+{
+    platform::HttpRequest request;
+    request.url = address(url, variables, fullURL);
+    request.headers = {{"Accept", acceptHeader}};
+    request.userAgent = userAgent;
+    auto pending = send(std::move(request), [success, failed](const platform::HttpResponse& r) {
+        if (r.ok)
+            runContained(success, AnswerNormaliser::normalise(bodyText(r.body)));
+        else
+            runContained(failed, bodyText(r.body));
+    });
+    if (cancelMessage.empty() || !Globals::loadingMessage) return;
+    auto& overlay = *Globals::loadingMessage;
+    overlay.setVisible(false);
+    overlay.setCancelVisible(canCancel);
+    overlay.gotoLook(canCancel ? 1 : 2);
+    overlay.allowInterrupt(pending, cancelMessage);
+}
+
+void ServerAccess::uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,
+                               const Variables& params, Callback success, Callback failed,
+                               const std::string& cancelMessage)
+{
+    platform::HttpRequest request;
+    request.method = platform::HttpRequest::Method::Post;
+    request.url = url;
+    request.headers = {{"Content-Type", "multipart/form-data; boundary=" + UploadPostHelper::getBoundary()},
+                       {"Cache-Control", "no-cache"}};
+    const auto jpeg = platform::services().images->encodeJpeg(picture, uploadJpegQuality);
+    request.body = UploadPostHelper::getPostData(imgName, jpeg, params);
+    // The answer goes over as it came: uploads are not normalised.
+    auto pending = send(std::move(request), [success, failed](const platform::HttpResponse& r) {
+        runContained(r.ok ? success : failed, bodyText(r.body));
+    });
+    if (cancelMessage.empty() || !Globals::loadingMessage) return;
+    Globals::loadingMessage->setVisible(false);
+    Globals::loadingMessage->allowInterrupt(pending, cancelMessage);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Requests to the servers: GETs with the normalised answer, and the multipart picture upload.
+// Both drive the loading overlay: it belongs to the latest request that carried a message and
+// only that request's completion hides it, after its callback has run.
+
+#include "platform/Image.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ServerAccess {
+public:
+    using Callback = std::function<void(const std::string&)>;
+    // Query parameters in sending order.
+    using Variables = std::vector<std::pair<std::string, std::string>>;
+
+    ServerAccess() = delete;
+
+    static constexpr const char* acceptHeader =
+        "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8";
+    static constexpr const char* userAgent =
+        "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_12_3) AppleWebKit/537.36 (KHTML, like Gecko) "
+        "Chrome/57.0.2987.98 Safari/537.36";
+    static constexpr int uploadJpegQuality = 80;
+
+    static void httpGet(const std::string& url, Callback success, Callback failed, const std::string& cancelMessage,
+                        const Variables& variables, bool fullURL, bool canCancel);
+    static void uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,
+                            const Variables& params, Callback success, Callback failed,
+                            const std::string& cancelMessage);
+
+    // The address a GET goes to: the base joined, then the parameters URL-encoded in order.
+    static std::string address(const std::string& url, const Variables& variables, bool fullURL);
+    static std::string urlEncode(const std::string& text);
+};

@@ -1,0 +1,106 @@
+#include "ui/MainContainer.h"
+
+#include "Globals.h"
+#include "SoftKeyboard.h"
+#include "platform/Services.h"
+#include "platform/display/Stage.h"
+#include "ui/ScreenContainer.h"
+#include "ui/SoftNumpad.h"
+#include "ui/TouchPointer.h"
+#include "ui/screens/login/LoginScreen.h"
+
+MainContainer::MainContainer()
+{
+    Globals::mainContainer = this;
+    softKeyboard_ = std::make_shared<SoftKeyboard>();
+    addChild(softKeyboard_);
+    measureKeyboard_ = platform::services().keyboardHeight.get();
+    on(platform::EventType::Added, [this](platform::Event&) { firstShown(); });
+}
+
+MainContainer::~MainContainer()
+{
+    if (Globals::mainContainer == this) Globals::mainContainer = nullptr;
+}
+
+void MainContainer::firstShown()
+{
+    if (started_) return;
+    started_ = true;
+    on(platform::EventType::Frame, [this](platform::Event&) { tick(); });
+    // Keyboard events bubble from the focused field up to the stage, wherever the field lies.
+    auto* st = stage();
+    st->on(platform::EventType::KeyboardActivate, [this](platform::Event&) {
+        if (activationSeen_) return;
+        activationSeen_ = true;
+        keyboardAcquired_ = 1;
+    });
+    st->on(platform::EventType::KeyboardDeactivate, [this](platform::Event&) { resetY(); });
+    showLoginPage();
+}
+
+void MainContainer::leavePage()
+{
+    if (loginScreen_) removeChild(loginScreen_.get());
+    if (screenContainer_) removeChild(screenContainer_.get());
+    loginScreen_.reset();
+    screenContainer_.reset();
+}
+
+void MainContainer::showLoginPage()
+{
+    leavePage();
+    page_ = Page::Login;
+    if (auto* st = stage()) st->setBackgroundColor(loginBackground);
+    loginScreen_ = std::make_shared<LoginScreen>();
+    // Pages lie beneath the soft keyboard component, which stays the container's top child.
+    addChildAt(loginScreen_, 0);
+}
+
+void MainContainer::showAppPage()
+{
+    leavePage();
+    page_ = Page::App;
+    screenContainer_ = std::make_shared<ScreenContainer>();
+    addChildAt(screenContainer_, 0);
+}
+
+void MainContainer::resetY()
+{
+    keyboardAcquired_ = 2;
+    if (auto* st = stage()) st->setFocus(nullptr);
+}
+
+void MainContainer::getKeyboardHeight()
+{
+    if (!measureKeyboard_) return;
+    const auto reading = measureKeyboard_->height();
+    // Only the first two non-zero readings of a run are kept; zero and failures are ignored.
+    if (!reading || *reading == 0 || ctr_ >= 2) return;
+    Globals::keyboardHeight = *reading;
+    ++ctr_;
+}
+
+void MainContainer::rippleStep()
+{
+    auto* pointer = Globals::touchPointer;
+    if (!pointer) return;
+    if (auto* st = stage()) pointer->setPosition(st->pointer().x, st->pointer().y);
+    if (pointer->alpha() > 0) {
+        pointer->setVisible(true);
+        pointer->setAlpha(pointer->alpha() * 0.9 - 0.01);
+        pointer->setScaleX(pointer->scaleX() * 1.5);
+        pointer->setScaleY(pointer->scaleY() * 1.5);
+    } else {
+        pointer->clearClip();
+        pointer->setVisible(false);
+    }
+}
+
+void MainContainer::tick()
+{
+    rippleStep();
+    if (keyboardAcquired_ == 1) getKeyboardHeight();
+    if (Globals::softKeyboard) Globals::softKeyboard->update();
+    if (Globals::softNumpad) Globals::softNumpad->update();
+}
