@@ -10,9 +10,12 @@ namespace platform {
 
 namespace {
 ListenerId nextListenerId = 1;
+// One counter for all elements: a revision is never reused, not even by an element that
+// takes a destroyed one's address, so a stale bitmap can never pass for a fresh one.
+std::uint64_t lastRevision = 0;
 }
 
-Element::Element() = default;
+Element::Element() : revision_(++lastRevision) {}
 
 Element::~Element()
 {
@@ -214,7 +217,8 @@ bool Element::hitsOwnShape(Point localPoint) const { return localBounds().contai
 
 void Element::invalidate()
 {
-    for (Element* e = this; e; e = e->parent_) ++e->revision_;
+    const std::uint64_t r = ++lastRevision;
+    for (Element* e = this; e; e = e->parent_) e->revision_ = r;
 }
 
 void Element::placementChanged()

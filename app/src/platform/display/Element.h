@@ -97,8 +97,8 @@ public:
     // Topmost element under the stage point in this subtree that takes the pointer, or nullptr.
     virtual Element* hitTest(Point stagePoint);
 
-    // Changes to how the element looks; bumps the revision of it and its ancestors so
-    // cached bitmaps know they are stale.
+    // Changes to how the element looks; gives it and its ancestors a new revision (unique
+    // across all elements) so cached bitmaps know they are stale.
     void invalidate();
     std::uint64_t revision() const { return revision_; }
 
@@ -126,7 +126,7 @@ private:
     std::shared_ptr<Element> mask_;
     int maskedBy_ = 0;
     bool leaving_ = false;  // Removed was dispatched; cleared when it enters a stage again
-    std::uint64_t revision_ = 1;
+    std::uint64_t revision_;
     struct Slot {
         ListenerId id;
         EventType type;

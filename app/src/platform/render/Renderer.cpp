@@ -115,6 +115,9 @@ struct Renderer::Impl {
     std::unordered_map<const void*, Converted> bitmaps;
     std::uint64_t frameNumber = 0;
     std::uint64_t cachePaints = 0;
+    // What the last frame showed: an unchanged stage needs no painting at all.
+    const Stage* lastStage = nullptr;
+    std::uint64_t lastRevision = 0;
 
     void prepareBuffer(int w, int h);
     void drawElement(Pass& pass, const Element& e, const Transform& parentDevice, double parentAlpha);
@@ -145,9 +148,12 @@ void Renderer::Impl::prepareBuffer(int w, int h)
 const Image& Renderer::render(Stage& stage)
 {
     Impl& d = *impl_;
-    ++d.frameNumber;
     const int w = std::max(1, static_cast<int>(std::lround(stage.stageWidth())));
     const int h = std::max(1, static_cast<int>(std::lround(stage.stageHeight())));
+    // Every change anywhere in the tree bumps the stage's revision.
+    if (d.lastStage == &stage && d.lastRevision == stage.revision() && d.frame.width == w && d.frame.height == h)
+        return d.frame;
+    ++d.frameNumber;
     d.prepareBuffer(w, h);
     // Every pixel is opaque (the background is), so premultiplied and straight alpha agree
     // and the frame needs no conversion.
@@ -161,6 +167,8 @@ const Image& Renderer::render(Stage& stage)
     d.drawElement(pass, stage, Transform{}, 1.0);
     painter.end();
     d.purge();
+    d.lastStage = &stage;
+    d.lastRevision = stage.revision();
     return d.frame;
 }
 
@@ -295,19 +303,31 @@ void Renderer::Impl::drawGraphics(Pass& pass, const Graphics& g, const Transform
 
 void Renderer::Impl::drawHintedLine(Pass& pass, const Graphics::Command& c, const Transform& device)
 {
-    // Whole device pixels, centred on a pixel for odd widths, so thin lines stay sharp.
+    // Whole device pixels, so thin lines stay sharp; snapped lines need no antialiasing
+    // (which is slow for thin pens), and level or plumb segments are plain rectangles.
     const double width = std::max(1.0, std::round(c.line.thickness * std::sqrt(std::abs(device.determinant()))));
-    const double offset = static_cast<int>(width) % 2 ? 0.5 : 0.0;
-    QPolygonF poly;
+    const double cap = c.line.caps == Graphics::Caps::None ? 0 : width / 2;
+    std::vector<QPointF> points;
     for (const Point& pt : c.points) {
         const Point d = device.map(pt);
-        poly << QPointF(std::floor(d.x) + offset, std::floor(d.y) + offset);
+        points.emplace_back(std::round(d.x), std::round(d.y));
     }
     QPainter& p = pass.painter;
     p.save();
     p.setTransform(QTransform());
-    p.setPen(QPen(colour(c.line.color, c.line.alpha), width, Qt::SolidLine, capOf(c.line.caps), Qt::RoundJoin));
-    p.drawPolyline(poly);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor ink = colour(c.line.color, c.line.alpha);
+    p.setPen(QPen(ink, width, Qt::SolidLine, capOf(c.line.caps), Qt::RoundJoin));
+    const double half = std::floor(width / 2);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1], b = points[i];
+        if (a.y() == b.y())
+            p.fillRect(QRectF(std::min(a.x(), b.x()) - cap, a.y() - half, std::abs(b.x() - a.x()) + 2 * cap, width), ink);
+        else if (a.x() == b.x())
+            p.fillRect(QRectF(a.x() - half, std::min(a.y(), b.y()) - cap, width, std::abs(b.y() - a.y()) + 2 * cap), ink);
+        else
+            p.drawLine(a, b);
+    }
     p.restore();
 }
 

@@ -63,6 +63,24 @@ TEST_F(RenderFixture, AlphaMultipliesDownTheTreeAndHiddenSubtreesAreSkipped)
     EXPECT_EQ(at(10, 10), 0xFF000000u);
 }
 
+TEST_F(RenderFixture, PixelHintedLinesCoverWholePixels)
+{
+    stage.setBackgroundColor(0xFFFFFF);
+    auto lines = std::make_shared<Shape>();
+    lines->graphics().lineStyle(1, 0x000000, 1, true, Graphics::Caps::None);
+    lines->graphics().moveTo(10, 10.3);
+    lines->graphics().lineTo(60, 10.3);
+    lines->graphics().moveTo(80, 5);
+    lines->graphics().lineTo(80, 40);
+    stage.addChild(lines);
+    EXPECT_EQ(at(30, 10), 0xFF000000u);
+    EXPECT_EQ(at(30, 9), 0xFFFFFFFFu);
+    EXPECT_EQ(at(30, 11), 0xFFFFFFFFu);
+    EXPECT_EQ(at(60, 10), 0xFFFFFFFFu) << "no caps: the line ends at its end point";
+    EXPECT_EQ(at(80, 20), 0xFF000000u);
+    EXPECT_EQ(at(81, 20), 0xFFFFFFFFu);
+}
+
 TEST_F(RenderFixture, MaskedContentIsClippedAndTheMaskIsNotDrawn)
 {
     stage.setBackgroundColor(0xFFFFFF);
@@ -102,6 +120,11 @@ TEST_F(RenderFixture, CachedSubtreesAreReusedUntilTheyChange)
     EXPECT_EQ(renderer.cachePaints(), 1u);
     renderer.render(stage);
     EXPECT_EQ(renderer.cachePaints(), 1u) << "unchanged: reused";
+    Image kept = renderer.render(stage);
+    square->setX(1);
+    renderer.render(stage);
+    EXPECT_EQ(pixel(kept, 10, 15), 0xFF00FF00u) << "a frame the caller keeps is never painted over";
+    square->setX(0);
 
     panel->setPosition(50, 40);
     panel->setAlpha(0.999);
