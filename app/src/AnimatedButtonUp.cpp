@@ -1,0 +1,3 @@
+#include "AnimatedButtonUp.h"
+
+AnimatedButtonUp::AnimatedButtonUp() : AnimatedButton(platform::EventType::Release) {}

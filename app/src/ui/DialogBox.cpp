@@ -1,0 +1,255 @@
+#include "ui/DialogBox.h"
+
+#include "Globals.h"
+#include "ui/ScrollableArea.h"
+#include "platform/display/TextField.h"
+
+using platform::Event;
+using platform::EventType;
+using platform::TextField;
+
+namespace {
+
+// Fade-in step per frame while a dialog shows.
+constexpr double fadeStep = 0.25;
+// Layout units: the notice's message hangs from this line; the agreement's parts are spaced.
+constexpr double noticeMessageLine = 275;
+constexpr double noticeTitleGap = 12;
+constexpr double agreementGap = 30;
+// Looks of the agreement's check box.
+constexpr int ticked = 1;
+constexpr int unticked = 2;
+
+}  // namespace
+
+void DialogBox::Callback::operator()(const std::any* param) const
+{
+    if (param && withParam_)
+        withParam_(*param);
+    else if (plain_)
+        plain_();
+    else if (withParam_)
+        withParam_(std::any{});
+}
+
+void DialogBox::Armed::arm(platform::Element& element, EventType type, std::function<void()> handler)
+{
+    disarm();
+    element_ = element.weak_from_this();
+    id_ = element.on(type, [handler = std::move(handler)](Event&) { handler(); });
+}
+
+void DialogBox::Armed::disarm()
+{
+    if (auto element = element_.lock()) element->off(id_);
+    element_.reset();
+    id_ = 0;
+}
+
+DialogBox::DialogBox()
+{
+    setVisible(false);
+    setAlpha(0);
+    // Runs while the panel is on the stage; the listener lives on the panel itself.
+    on(EventType::Frame, [this](Event&) { fade(); });
+    Globals::dialogBox = this;
+}
+
+DialogBox::~DialogBox()
+{
+    if (Globals::dialogBox == this) Globals::dialogBox = nullptr;
+}
+
+void DialogBox::onAdded()
+{
+    if (findPart("msgContainer")) showInContainer(area_, "msgContainer");
+}
+
+void DialogBox::fade()
+{
+    if (!isActive_) {
+        setVisible(false);
+        setAlpha(0);
+        return;
+    }
+    setVisible(true);
+    if (alpha() < 1) setAlpha(alpha() + fadeStep);
+}
+
+ScrollableArea* DialogBox::messageArea(int look) const
+{
+    switch (look) {
+    case Message:
+    case Question: return area_.get();
+    case UntitledQuestion: return area2_.get();
+    case Agreement: return area3_.get();
+    default: return nullptr;
+    }
+}
+
+void DialogBox::open(Look look)
+{
+    gotoLook(look);
+    isActive_ = true;
+}
+
+void DialogBox::showInContainer(std::shared_ptr<ScrollableArea>& area, const char* container)
+{
+    platform::ElementPtr target = partPtr(container);
+    if (!target) part(container);  // throws, naming the layout, the look and the part
+    if (!area) {
+        // The area takes the container's place and size in the layout, beneath everything.
+        area = std::make_shared<ScrollableArea>();
+        area->setPosition(target->x(), target->y());
+        area->setWidth(target->width());
+        area->setHeight(target->height());
+        area->scrollsY = true;
+        addChildAt(area, 0);
+        area->updateSelf();
+    }
+    // Setting the target again brings the container back to the top: a new message starts
+    // unscrolled. The message and question looks each hold their own container.
+    area->setTarget(target);
+    area->moveY = 0;
+}
+
+TextField& DialogBox::messageField(const std::string& path)
+{
+    auto& field = part<TextField>(path);
+    field.setAutoSize(TextField::AutoSize::Left);
+    field.setWordWrap(true);
+    field.setMultiline(true);
+    return field;
+}
+
+void DialogBox::remember(Callback callback, std::any param)
+{
+    functionOption1_ = std::move(callback);
+    tempParam_ = std::move(param);
+}
+
+bool DialogBox::displayMessage(const std::string& strMessage, const std::string& strTitle)
+{
+    if (isActive_) return false;
+    open(Message);
+    showInContainer(area_, "msgContainer");
+    part<TextField>("msgContainer/txtTitle").setText(strTitle);
+    messageField("msgContainer/txtMessage").setText(strMessage);
+    okButton_.arm(part("btnOk"), EventType::Press, [this] { ok(); });
+    return true;
+}
+
+bool DialogBox::displayMessage_(const std::string& strMessage, const std::string& strTitle)
+{
+    if (isActive_) return false;
+    open(Notice);
+    auto& title = part<TextField>("txtTitle");
+    title.setText(strTitle);
+    auto& message = part<TextField>("txtMessage");
+    message.setAutoSize(TextField::AutoSize::Center);
+    message.setWordWrap(true);
+    message.setMultiline(true);
+    message.setText(strMessage);
+    message.setY(noticeMessageLine - title.textHeight() / 2);
+    // The title sits just above the message, however many lines either takes.
+    title.setY(message.y() - noticeTitleGap - title.height());
+    okButton_.arm(part("btnOk"), EventType::Press, [this] { ok(); });
+    return true;
+}
+
+void DialogBox::yesNo(const std::string& strMessage, Callback returnOption1, std::any param,
+                      const std::string& strTitle)
+{
+    if (isActive_) return;
+    open(Question);
+    showInContainer(area_, "msgContainer");
+    part<TextField>("msgContainer/txtTitle").setText(strTitle);
+    messageField("msgContainer/txtMessage").setText(strMessage);
+    yesButton_.arm(part("btnOption1"), EventType::Press, [this] { onOption1(); });
+    noButton_.arm(part("btnOption2"), EventType::Press, [this] { onOption2(); });
+    remember(std::move(returnOption1), std::move(param));
+}
+
+void DialogBox::yesNo2(const std::string& strMessage, Callback returnOption1, std::any param, const std::string&)
+{
+    if (isActive_) return;
+    open(UntitledQuestion);
+    showInContainer(area2_, "msgContainer2");
+    messageField("msgContainer2/txtMessage").setText(strMessage);
+    yesButton_.arm(part("btn2Option1"), EventType::Tap, [this] { on2Option1(); });
+    noButton_.arm(part("btn2Option2"), EventType::Tap, [this] { onOption2(); });
+    remember(std::move(returnOption1), std::move(param));
+}
+
+void DialogBox::yesNo3(const std::string& strMessage, Callback returnOption1, std::any param,
+                       const std::string& strTitle, const std::string& menu1, const std::string& menu2)
+{
+    if (isActive_) return;
+    open(Agreement);
+    showInContainer(area3_, "msgContainer3");
+    part<TextField>("msgContainer3/txtTitle").setText(strTitle);
+    auto& message = messageField("msgContainer3/txtMessage");
+    message.setHtmlText(strMessage);
+    auto& checkBox = part("msgContainer3/checkBox");
+    checkBox_.arm(checkBox, EventType::Tap, [this] { check(); });
+    part<platform::Symbol>("msgContainer3/checkBox/chkRememberMe").gotoLook(unticked);
+    part("msgContainer3/btnHolder/blur").setVisible(true);
+    checkBox.setY(message.y() + message.textHeight() + agreementGap);
+    auto& holder = part("msgContainer3/btnHolder");
+    holder.setY(checkBox.y() + checkBox.height() + agreementGap);
+    yesButton_.arm(part("msgContainer3/btnHolder/btnOption1"), EventType::Press, [this] { onOption1(); });
+    noButton_.arm(part("msgContainer3/btnHolder/btnOption2"), EventType::Press, [this] { onOption2(); });
+    part<TextField>("msgContainer3/btnHolder/yesText").setText(menu1);
+    part<TextField>("msgContainer3/btnHolder/noText").setText(menu2);
+    remember(std::move(returnOption1), std::move(param));
+}
+
+void DialogBox::ok()
+{
+    isActive_ = false;
+    okButton_.disarm();
+}
+
+void DialogBox::answerYes(bool withParam)
+{
+    // Everything is put away before the callback runs, so a callback that opens another
+    // question keeps that question's callback and buttons.
+    Callback callback = std::move(functionOption1_);
+    functionOption1_ = {};
+    std::any param = std::move(tempParam_);
+    tempParam_.reset();
+    yesButton_.disarm();
+    noButton_.disarm();
+    if (!callback) return;
+    callback(withParam && param.has_value() ? &param : nullptr);
+}
+
+// Yes of the question and of the agreement: the callback gets the parameter when one was given.
+void DialogBox::onOption1()
+{
+    isActive_ = false;
+    answerYes(true);
+}
+
+// No of every question: nothing runs.
+void DialogBox::onOption2()
+{
+    yesButton_.disarm();
+    noButton_.disarm();
+    isActive_ = false;
+}
+
+// Yes of the untitled question: the callback always runs without an argument.
+void DialogBox::on2Option1()
+{
+    isActive_ = false;
+    answerYes(false);
+}
+
+void DialogBox::check()
+{
+    auto& box = part<platform::Symbol>("msgContainer3/checkBox/chkRememberMe");
+    const bool nowTicked = box.currentLook() != ticked;
+    box.gotoLook(nowTicked ? ticked : unticked);
+    part("msgContainer3/btnHolder/blur").setVisible(!nowTicked);
+}

@@ -1,0 +1,3 @@
+#include "ui/LoadingIconWhite.h"
+
+LoadingIconWhite::LoadingIconWhite() : LoadingIcon(1) {}

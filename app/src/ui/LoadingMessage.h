@@ -1,0 +1,38 @@
+#pragma once
+// The app's single wait overlay: a full-screen dim with a card showing a spinner and the
+// message of the running request. The request machinery shows it (allowInterrupt) and hides
+// it (dismiss) when the request it belongs to completes. While shown it takes the presses
+// meant for the screen beneath. Look 1 has a cancel button, look 2 does not.
+
+#include "network/PendingRequest.h"
+#include "platform/display/Symbol.h"
+
+#include <string>
+
+namespace platform {
+class TextField;
+}
+
+class LoadingMessage : public platform::Symbol {
+public:
+    LoadingMessage();
+    ~LoadingMessage() override;
+
+    // Shows the overlay with `strMessage`; `loader` becomes the request it belongs to.
+    void allowInterrupt(PendingRequestPtr loader, const std::string& strMessage);
+    // Forgets the request and hides the overlay.
+    void dismiss();
+    PendingRequestPtr targetLoader() const { return targetLoader_; }
+    void setCancelVisible(bool on);
+    const platform::TextField& label() const { return *label_; }
+
+protected:
+    void built() override;
+
+private:
+    void cancel();
+
+    platform::TextField* label_ = nullptr;
+    platform::Element* btnCancel_ = nullptr;
+    PendingRequestPtr targetLoader_;
+};
