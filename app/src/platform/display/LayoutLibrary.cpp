@@ -53,6 +53,12 @@ const std::map<std::string, Kind, std::less<>>& attributeKinds()
     return kinds;
 }
 
+std::set<std::string, std::less<>> textAttributes()
+{
+    return {"w", "h", "size", "color", "bold", "italic", "align", "wrap", "multiline", "autosize", "password",
+            "text", "html", "font", "leading", "maxchars"};
+}
+
 const std::map<std::string, std::set<std::string, std::less<>>, std::less<>>& tagAttributes()
 {
     static const std::map<std::string, std::set<std::string, std::less<>>, std::less<>> tags = {
@@ -60,8 +66,8 @@ const std::map<std::string, std::set<std::string, std::less<>>, std::less<>>& ta
         {"line", {"x1", "y1", "x2", "y2", "color", "thickness", "caps", "hinting"}},
         {"circle", {"cx", "cy", "r", "fill", "stroke", "thickness"}},
         {"polygon", {"points", "fill", "stroke", "thickness"}},
-        {"text", {"w", "h", "size", "color", "bold", "italic", "align", "wrap", "multiline", "autosize", "password",
-                  "text", "html", "font", "leading", "maxchars"}},
+        {"text", textAttributes()},
+        {"input", textAttributes()},
         {"icon", {"glyph", "size", "color"}},
         {"image", {"src", "w", "h", "smoothing"}},
         {"hit", {"w", "h"}},
@@ -405,7 +411,7 @@ void LayoutLibrary::Impl::fill(Symbol& s, const Node& node, std::vector<std::str
 ElementPtr LayoutLibrary::Impl::build(const Node& n, std::vector<std::string>& stack)
 {
     ElementPtr e;
-    if (n.tag == "text")
+    if (n.tag == "text" || n.tag == "input")
         e = buildText(n);
     else if (n.tag == "icon")
         e = buildIcon(n);

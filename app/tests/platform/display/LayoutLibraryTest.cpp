@@ -27,6 +27,7 @@ const char* dialogXml = R"(<layouts>
     <rect w="415" h="300" fill="#FFFFFF"/>
     <symbol name="panel" x="10" y="20">
       <text name="txtTitle" w="300" size="18" bold="true" text="Title"/>
+      <input name="txtCode" y="40" w="300" h="40" size="20" text="Enter code here" maxchars="6"/>
     </symbol>
     <look n="1"><symbol name="btnOk" ref="TestButton" x="150" y="240" label="OK"/></look>
     <look n="2">
@@ -63,6 +64,10 @@ TEST_F(LayoutFixture, BuildsBoundClassesNestedSymbolsAndLooks)
     auto dialog = lib.create<Dialog>("TestDialog");
     ASSERT_NE(dialog->title, nullptr) << "built() found its part";
     EXPECT_EQ(dialog->title->text(), "Title");
+    auto& code = dialog->part<TextField>("panel/txtCode");
+    EXPECT_EQ(code.type(), TextField::Type::Input);
+    EXPECT_EQ(code.maxChars(), 6);
+    EXPECT_EQ(code.text(), "Enter code here");
     EXPECT_DOUBLE_EQ(dialog->designWidth(), 415);
     EXPECT_EQ(dialog->lookCount(), 2);
     EXPECT_EQ(dialog->currentLook(), 1);
@@ -134,7 +139,7 @@ TEST_F(LayoutFixture, CreateTimeErrorsNameWhatIsMissing)
 TEST_F(LayoutFixture, PartPathsListEveryLookAndNestedSymbol)
 {
     const auto paths = lib.partPaths("TestDialog");
-    const std::vector<std::string> expected = {"panel", "panel/txtTitle", "btnOk", "btnOk/bg", "btnOk/txtLabel",
+    const std::vector<std::string> expected = {"panel", "panel/txtTitle", "panel/txtCode", "btnOk", "btnOk/bg", "btnOk/txtLabel",
                                                "btnYes", "btnYes/bg", "btnYes/txtLabel", "btnNo"};
     EXPECT_EQ(paths, expected);
 }

@@ -121,10 +121,9 @@ TEST_F(RenderFixture, CachedSubtreesAreReusedUntilTheyChange)
     renderer.render(stage);
     EXPECT_EQ(renderer.cachePaints(), 1u) << "unchanged: reused";
     Image kept = renderer.render(stage);
-    square->setX(1);
-    renderer.render(stage);
+    panel->setX(12);
+    EXPECT_EQ(pixel(renderer.render(stage), 10, 15), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(kept, 10, 15), 0xFF00FF00u) << "a frame the caller keeps is never painted over";
-    square->setX(0);
 
     panel->setPosition(50, 40);
     panel->setAlpha(0.999);
