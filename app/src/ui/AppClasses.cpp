@@ -1,6 +1,8 @@
 #include "ui/AppClasses.h"
 
 #include "ui/ToolkitClasses.h"
+#include "ui/screens/login/LoginClasses.h"
+#include "ui/sidebar/ShellClasses.h"
 
 void registerAppClasses()
 {
@@ -8,4 +10,6 @@ void registerAppClasses()
     if (done) return;
     done = true;
     registerToolkitClasses();
+    registerLoginClasses();
+    registerShellClasses();
 }

@@ -1,12 +1,199 @@
 #include "ui/ScreenContainer.h"
 
+#include "Globals.h"
+#include "Settings.h"
+#include "platform/Services.h"
+#include "platform/display/LayoutLibrary.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+#include "ui/DialogBox.h"
+#include "ui/MainContainer.h"
+#include "ui/PinValidator.h"
+#include "ui/screens/PlaceholderScreen.h"
+#include "ui/sidebar/Sidebar.h"
+#include "ui/sidebar/SidebarItem.h"
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+using platform::Event;
+using platform::EventType;
+
+namespace {
+
+// The user's tables, emptied at log-out in this order; the cache store stays.
+constexpr const char* kLogOutStatements[] = {
+    "DELETE FROM module_list", "DELETE FROM user_info", "DELETE FROM messages",
+    "DELETE FROM contact_list", "DELETE FROM read_greetings",
+};
+
+}  // namespace
 
 ScreenContainer::ScreenContainer()
+    : shell_(platform::LayoutLibrary::instance().create(layoutName)), screens_(std::make_shared<platform::Container>())
 {
-    on(platform::EventType::Added, [this](platform::Event&) {
-        if (auto* st = stage()) st->setBackgroundColor(0xFFFFFF);
+    topBar_ = &shell_->part<platform::Symbol>("topBar");
+    txtTitle_ = &shell_->part<platform::TextField>("topBar/txtTitle");
+    sidebar_ = &shell_->part<Sidebar>("sidebar");
+    pinValidator_ = &shell_->part<PinValidator>("pinValidator");
+    screens_->setName("screens");
+    // Module screens lie beneath the top bar, the sidebar and the PIN prompt.
+    addChild(screens_);
+    addChild(shell_);
+    on(EventType::Added, [this](Event&) { setUp(); });
+    on(EventType::Removed, [this](Event&) {
+        if (sidebarListener_) sidebar_->offItemSelected(sidebarListener_);
+        sidebarListener_ = 0;
     });
 }
 
 ScreenContainer::~ScreenContainer() = default;
+
+const std::string& ScreenContainer::title() const { return txtTitle_->text(); }
+
+void ScreenContainer::setUp()
+{
+    if (setUpDone_) return;
+    setUpDone_ = true;
+    if (auto* st = stage()) st->setBackgroundColor(0xFFFFFF);
+
+    Globals::scale = Globals::screenWidth / topBar_->width();
+    topBar_->setWidth(Globals::screenWidth);
+    topBar_->setScaleY(topBar_->scaleX());
+    pinValidator_->setWidth(Globals::screenWidth);
+    pinValidator_->setScaleY(pinValidator_->scaleX());
+    Globals::topBarHeight = topBar_->height();
+    Globals::windowHeight = Globals::screenHeight - topBar_->height();
+    sidebar_->setHeight(Globals::screenHeight);
+    sidebar_->setScaleX(sidebar_->scaleY());
+
+    sidebar_->loadModules();
+    sidebarListener_ = sidebar_->onItemSelected([this](SidebarEvent& e) { onSidebarItemSelect(&e); });
+    topBar_->part("hamburger").on(EventType::Release, [this](Event&) { sidebar_->toggle(); });
+    onSidebarItemSelect();
+}
+
+void ScreenContainer::onSidebarItemSelect(SidebarEvent* event)
+{
+    if (event && event->vars)
+        dispatch(event->vars->id, event->vars->txtTitle);
+    else
+        dispatch(1, firstTitle);
+}
+
+// The dispatch table: the first row whose ids (and user type, where given) match is run.
+void ScreenContainer::dispatch(int id, const std::string& name)
+{
+    using Action = std::function<void(ScreenContainer&, const std::string&)>;
+    struct Route {
+        std::vector<int> ids;
+        const char* userType;  // isCrew that the row needs, or nullptr for any
+        Action action;
+    };
+    const auto enter = [](State state) {
+        return [state](ScreenContainer& s, const std::string& n) { s.enterState(state, n); };
+    };
+    const auto record = [](ScreenContainer&, const std::string& n) { recordArrivesSoon(n); };
+    static const std::vector<Route> routes = {
+        {{1, 21}, nullptr, [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::News, n, "latest_news"); }},
+        {{4, 24}, nullptr, enter(State::Links)},
+        // The contact refresh comes with the messenger; until then it opens at once.
+        {{3, 23}, nullptr, enter(State::Messenger)},
+        {{2, 22}, nullptr,
+         [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Promotions, n, "latest_promotion"); }},
+        {{-1}, nullptr, [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Careers, n, "latest_career"); }},
+        {{6}, "1", [](ScreenContainer& s, const std::string& n) { s.guardedRecord(payslipPinText, n); }},
+        {{26}, "2", [](ScreenContainer& s, const std::string& n) { s.guardedRecord(allotmentPinText, n); }},
+        {{10}, nullptr, record},
+        {{9}, nullptr, record},
+        {{8}, nullptr, record},
+        {{11}, nullptr, record},
+        {{14}, nullptr, enter(State::DocumentChecklist)},
+        {{13}, nullptr, enter(State::USVisa)},
+        {{18, 27}, nullptr, enter(State::MobileReload)},
+        {{31, 35}, nullptr, [](ScreenContainer&, const std::string&) {
+             platform::services().browser->open(Settings::privacyPolicyUrl());
+         }},
+        {{12}, nullptr,
+         [](ScreenContainer& s, const std::string&) { s.enterState(State::MonthlyTransactions, "Monthly Load Transactions"); }},
+        {{15}, nullptr, enter(State::TravelInfo)},
+        {{17, 25}, nullptr, enter(State::Shopping)},
+        {{30, 34}, nullptr, enter(State::Help)},
+        {{33, 36}, nullptr, [](ScreenContainer& s, const std::string&) { s.askLogOut(); }},
+        {{7}, nullptr, enter(State::Subscriptions)},
+    };
+    for (const Route& route : routes) {
+        const bool idMatches = std::find(route.ids.begin(), route.ids.end(), id) != route.ids.end();
+        if (idMatches && (!route.userType || Globals::isCrew == route.userType)) {
+            route.action(*this, name);
+            return;
+        }
+    }
+    if (Globals::dialogBox) Globals::dialogBox->displayMessage(comingSoon, name);
+}
+
+void ScreenContainer::enterState(State state, const std::string& title)
+{
+    setTitle(title);
+    if (state == state_) return;
+    if (screen_) screens_->removeChild(screen_.get());
+    state_ = state;
+    screen_ = createScreen(state, title);
+    screen_->setY(Globals::topBarHeight);
+    screens_->addChild(screen_);
+}
+
+void ScreenContainer::enterFeed(State state, const std::string& title, const char* latestEntry)
+{
+    enterState(state, title);
+    // The newest counter of the last update check: the feed now counts as seen.
+    if (Globals::vars.contains(latestEntry)) Globals::saveFile(latestEntry, Globals::varText(latestEntry));
+}
+
+// Every module screen is still to come: each state shows the placeholder under its title.
+platform::ElementPtr ScreenContainer::createScreen(State, const std::string& title) const
+{
+    return PlaceholderScreen::make(title);
+}
+
+void ScreenContainer::setTitle(const std::string& title) { txtTitle_->setText(title); }
+
+void ScreenContainer::guardedRecord(const char* pinText, const std::string& name)
+{
+    if (!Globals::pinValidator) return;
+    Globals::pinValidator->validate([name] { recordArrivesSoon(name); }, pinText);
+}
+
+// The crew-record queries come with a later update; the user hears so in the dialog.
+void ScreenContainer::recordArrivesSoon(const std::string& name)
+{
+    if (Globals::dialogBox) Globals::dialogBox->displayMessage("Viewing your " + name + " in the app arrives soon.", name);
+}
+
+void ScreenContainer::askLogOut()
+{
+    if (!Globals::dialogBox) return;
+    std::weak_ptr<platform::Element> self = weak_from_this();
+    Globals::dialogBox->yesNo2(logOutQuestion, [self] {
+        if (auto s = std::static_pointer_cast<ScreenContainer>(self.lock())) s->logOut();
+    });
+}
+
+void ScreenContainer::logOut()
+{
+    for (const char* statement : kLogOutStatements) Globals::executeSQL(statement);
+    emptyImageCache();
+    // Turning the page removes this container; keep it alive until the call returns.
+    const auto keep = shared_from_this();
+    if (Globals::mainContainer) Globals::mainContainer->showLoginPage();
+}
+
+// A file that cannot be deleted is skipped, not a reason to stop: no other user's pictures
+// may stay behind for the next one to see.
+void ScreenContainer::emptyImageCache()
+{
+    auto& storage = *platform::services().storage;
+    for (const std::string& name : storage.list(imageCacheFolder)) storage.remove(std::string(imageCacheFolder) + name);
+}
