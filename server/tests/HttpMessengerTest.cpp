@@ -1,0 +1,131 @@
+// Messages over HTTP: exactly-once pulls under concurrency, hand-over again after a failed
+// write, links between people, and the fleet thread with its refusals.
+#include "support/HttpClient.h"
+#include "support/TestServer.h"
+#include "support/XmlAnswer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+namespace velmora::test {
+namespace {
+
+const std::string kMessenger = "/KDXMobileAPI/api/messenger/";
+
+class HttpMessenger : public ::testing::Test {
+protected:
+    HttpReply push(HttpClient& client, const std::string& from, const std::string& to, const std::string& text)
+    {
+        return client.get(kMessenger + "pushmessage?" +
+                          HttpClient::query({{"sender_control_id", from}, {"recipient_control_id", to}, {"message", text}}));
+    }
+    // The texts of one pull, read by position as the app reads them (3rd text, 6th sender).
+    static std::vector<std::pair<std::string, std::string>> messagesOf(const std::string& body)
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (auto message : XmlAnswer::children(XmlAnswer(body).root())) {
+            const auto fields = XmlAnswer::children(message);
+            out.emplace_back(fields.at(2).text().as_string(), fields.at(5).text().as_string());
+        }
+        return out;
+    }
+    HttpReply fleet(HttpClient& client, const std::string& operation, std::map<std::string, std::string> params)
+    {
+        return client.get(kMessenger + operation + "?" + HttpClient::query(params));
+    }
+
+    TestServer server_;
+};
+
+TEST_F(HttpMessenger, ConcurrentPullsHandEachMessageOverExactlyOnce)
+{
+    HttpClient sender(server_.port());
+    constexpr int kMessages = 120;
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_EQ(push(sender, "10021", "20032", "note " + std::to_string(i)).status, 200);
+
+    std::mutex mutex;
+    std::multiset<std::string> received;
+    std::vector<std::thread> pullers;
+    for (int t = 0; t < 8; ++t) {
+        pullers.emplace_back([&] {
+            HttpClient client(server_.port());
+            for (int round = 0; round < 20; ++round) {
+                const auto reply = client.get(kMessenger + "popmessage?recipient_control_id=20032");
+                std::lock_guard lock(mutex);
+                for (const auto& [text, from] : messagesOf(reply.body)) {
+                    EXPECT_EQ(from, "10021");
+                    received.insert(text);
+                }
+            }
+        });
+    }
+    for (auto& thread : pullers)
+        thread.join();
+    EXPECT_EQ(received.size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(std::set<std::string>(received.begin(), received.end()).size(), received.size()) << "a duplicate";
+}
+
+TEST_F(HttpMessenger, AMessageWhoseAnswerWasNotWrittenComesAgainAtTheNextPull)
+{
+    HttpClient client(server_.port());
+    ASSERT_EQ(push(client, "20031", "10021", "are you there?").status, 200);
+    // The seed holds two messages for 10021 already.
+    auto lost = server_.router().handle("GET", kMessenger + "popmessage?recipient_control_id=10021", "", "");
+    ASSERT_EQ(messagesOf(lost.body).size(), 3u);
+    ASSERT_TRUE(lost.onSent);
+    lost.onSent(false);
+    const auto again = client.get(kMessenger + "popmessage?recipient_control_id=10021");
+    EXPECT_EQ(messagesOf(again.body), messagesOf(lost.body));
+    EXPECT_TRUE(messagesOf(client.get(kMessenger + "popmessage?recipient_control_id=10021").body).empty());
+}
+
+TEST_F(HttpMessenger, OnlyLinkedPeopleCanWriteToEachOther)
+{
+    HttpClient client(server_.port());
+    EXPECT_EQ(push(client, "20031", "10021", "hello").status, 200);
+    EXPECT_EQ(push(client, "20031", "20032", "hello").status, 403) << "two allottees";
+    EXPECT_EQ(push(client, "10022", "20031", "hello").status, 403) << "another crew member's allottee";
+    EXPECT_EQ(push(client, "99999", "10021", "hello").status, 404);
+    EXPECT_EQ(push(client, "20031", "10021", "").status, 400);
+}
+
+TEST_F(HttpMessenger, FleetThreadGivesOnlyWhatTheDeviceDoesNotHold)
+{
+    HttpClient client(server_.port());
+    const std::map<std::string, std::string> me{
+        {"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"}, {"responded_by", "10021"}};
+    auto with = [&](std::map<std::string, std::string> extra) {
+        extra.insert(me.begin(), me.end());
+        return extra;
+    };
+    ASSERT_EQ(fleet(client, "RespondToFleetMessage", with({{"message", "Ready to sign off"}})).status, 200);
+    const XmlAnswer all(fleet(client, "getfleetmessage", with({{"count", "0"}})).body);
+    std::vector<std::string> senders;
+    for (auto message : XmlAnswer::children(all.root()))
+        senders.emplace_back(message.child("sent_by_fleet").text().as_string());
+    EXPECT_EQ(senders, (std::vector<std::string>{"true", "true", "false"}));
+    EXPECT_EQ(XmlAnswer::children(all.root()).front().child("can_reply").text().as_string(), std::string("false"));
+    EXPECT_TRUE(XmlAnswer::children(XmlAnswer(fleet(client, "getfleetmessage", with({{"count", "2"}})).body).root()).empty());
+    EXPECT_EQ(fleet(client, "getfleetmessage", {{"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"},
+                                                {"responded_by", "20031"}, {"count", "0"}}).status, 403);
+}
+
+TEST_F(HttpMessenger, RefusedFleetRepliesCarryTheReason)
+{
+    HttpClient client(server_.port());
+    // For status VACATION the only fleet message is the bulletin that takes no replies.
+    const auto refused = fleet(client, "RespondToFleetMessage", {{"fleet_code", "FLT-ASIA1"}, {"status_code", "VACATION"},
+                                                                 {"message", "ok"}, {"responded_by", "10021"}});
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_FALSE(XmlAnswer(refused.body).text("ExceptionMessage").empty());
+    const auto stranger = fleet(client, "RespondToFleetMessage", {{"fleet_code", "FLT-OTHER"}, {"status_code", "ONBOARD"},
+                                                                  {"message", "ok"}, {"responded_by", "10021"}});
+    EXPECT_EQ(stranger.status, 403);
+    EXPECT_FALSE(XmlAnswer(stranger.body).text("ExceptionMessage").empty());
+}
+
+} // namespace
+} // namespace velmora::test

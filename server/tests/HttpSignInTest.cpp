@@ -1,0 +1,138 @@
+// Sign-in, SIM codes and PINs over HTTP: expiry, lock-outs, the resend limit, the PIN change.
+#include "services/SignInService.h"
+#include "support/HttpClient.h"
+#include "support/TestServer.h"
+#include "support/XmlAnswer.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+namespace {
+
+const std::string kVrds = "/QuorlinVRDSWebAPI/API/MobileApp/";
+const std::string kCrewSim = "09171234567";
+
+class HttpSignIn : public ::testing::Test {
+protected:
+    HttpReply call(const std::string& operation, const std::map<std::string, std::string>& params)
+    {
+        return client_.get(kVrds + operation + "?" + HttpClient::query(params));
+    }
+    std::string login(const std::string& password)
+    {
+        return XmlAnswer(call("GetUsernamePassword", {{"Username", "juan.delacruz"}, {"Password", password}}).body)
+            .text("ID");
+    }
+    std::string validateCode(const std::string& code)
+    {
+        return XmlAnswer(call("GetValidateSimCardWithCode", {{"simCardNumber", kCrewSim}, {"code", code}}).body)
+            .text("response");
+    }
+    std::string validatePin(const std::string& pin)
+    {
+        return XmlAnswer(call("GetValidatePIN", {{"simsource", kCrewSim}, {"pin", pin}}).body).text("response");
+    }
+    static std::string wrong(const std::string& code) { return code == "00000" ? "11111" : "00000"; }
+
+    TestServer server_;
+    HttpClient client_{server_.port()};
+};
+
+TEST_F(HttpSignIn, RightPasswordSendsAFiveDigitCodeThatValidatesOnce)
+{
+    const auto reply = call("GetUsernamePassword", {{"Username", "juan.delacruz"}, {"Password", "Seafarer#2024"}});
+    const XmlAnswer answer(reply.body);
+    EXPECT_EQ(answer.text("ID"), "10021");
+    EXPECT_EQ(answer.text("MobileNo"), kCrewSim);
+    EXPECT_EQ(answer.text("isCrew"), "1");
+    EXPECT_EQ(answer.text("fleetCode"), "FLT-ASIA1");
+    const std::string code = server_.sms().lastCode(kCrewSim);
+    ASSERT_EQ(code.size(), 5u);
+    EXPECT_EQ(validateCode(wrong(code)), "INVALID");
+    EXPECT_EQ(validateCode(code), "VALID");
+    EXPECT_EQ(validateCode(code), "EXPIRED") << "a code is good for one sign-in";
+}
+
+TEST_F(HttpSignIn, WrongPasswordOrUnknownUserGivesAnAnswerWithoutChildren)
+{
+    EXPECT_TRUE(XmlAnswer::children(XmlAnswer(call("GetUsernamePassword", {{"Username", "juan.delacruz"}, {"Password", "nope"}}).body).root()).empty());
+    EXPECT_TRUE(XmlAnswer::children(XmlAnswer(call("GetUsernamePassword", {{"Username", "nobody"}, {"Password", "x"}}).body).root()).empty());
+    EXPECT_EQ(server_.sms().count(), 0u);
+}
+
+TEST_F(HttpSignIn, PasswordLocksAfterFiveWrongTriesForFifteenMinutes)
+{
+    for (int i = 0; i < SignInService::kMaxGuesses; ++i)
+        EXPECT_EQ(login("wrong"), "");
+    EXPECT_EQ(login("Seafarer#2024"), "") << "locked: even the right password is refused";
+    server_.clock().advance(SignInService::kLockSeconds + 1);
+    EXPECT_EQ(login("Seafarer#2024"), "10021");
+}
+
+TEST_F(HttpSignIn, CodeLocksAfterFiveWrongTriesAndExpiresAfterFiveMinutes)
+{
+    ASSERT_EQ(login("Seafarer#2024"), "10021");
+    const std::string code = server_.sms().lastCode(kCrewSim);
+    for (int i = 0; i < SignInService::kMaxGuesses; ++i)
+        EXPECT_EQ(validateCode(wrong(code)), "INVALID");
+    EXPECT_EQ(validateCode(code), "EXPIRED");
+
+    server_.clock().advance(SignInService::kResendIntervalSeconds);
+    ASSERT_EQ(call("MobileAppResendCode", {{"sim_number", kCrewSim}}).status, 200);
+    const std::string fresh = server_.sms().lastCode(kCrewSim);
+    server_.clock().advance(SignInService::kCodeLifetimeSeconds);
+    EXPECT_EQ(validateCode(fresh), "EXPIRED");
+}
+
+TEST_F(HttpSignIn, ResendIsLimitedToOncePerMinuteAndOnlyForASignInInProgress)
+{
+    EXPECT_EQ(call("MobileAppResendCode", {{"sim_number", kCrewSim}}).status, 409);
+    ASSERT_EQ(login("Seafarer#2024"), "10021");
+    const auto tooSoon = call("MobileAppResendCode", {{"sim_number", kCrewSim}});
+    EXPECT_EQ(tooSoon.status, 429);
+    EXPECT_NE(tooSoon.body.find("wait"), std::string::npos);
+    server_.clock().advance(SignInService::kResendIntervalSeconds);
+    EXPECT_EQ(call("MobileAppResendCode", {{"sim_number", kCrewSim}}).status, 200);
+    EXPECT_EQ(server_.sms().count(), 2u);
+    EXPECT_EQ(validateCode(server_.sms().lastCode(kCrewSim)), "VALID");
+}
+
+TEST_F(HttpSignIn, PinLocksAfterFiveWrongTriesForFifteenMinutes)
+{
+    for (int i = 0; i < SignInService::kMaxGuesses; ++i)
+        EXPECT_EQ(validatePin("9999"), "false");
+    EXPECT_EQ(validatePin("1234"), "false") << "locked: even the right PIN is refused";
+    server_.clock().advance(SignInService::kLockSeconds + 1);
+    EXPECT_EQ(validatePin("1234"), "true");
+}
+
+TEST_F(HttpSignIn, PinChangeNeedsARecentPinCheckAndANonDefaultPin)
+{
+    EXPECT_EQ(call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", "4321"}}).status, 403);
+    ASSERT_EQ(validatePin("1234"), "true");
+    EXPECT_EQ(call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", "1234"}}).status, 400);
+    EXPECT_EQ(call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", "12a4"}}).status, 400);
+    ASSERT_EQ(call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", "4321"}}).status, 200);
+    EXPECT_EQ(validatePin("1234"), "false");
+    EXPECT_EQ(validatePin("4321"), "true");
+}
+
+TEST_F(HttpSignIn, PayslipAndReloadNeedARecentPinCheck)
+{
+    EXPECT_EQ(call("GetPayrollInfo", {{"simsource", kCrewSim}}).status, 403);
+    ASSERT_EQ(validatePin("1234"), "true");
+    EXPECT_EQ(call("GetPayrollInfo", {{"simsource", kCrewSim}}).status, 200);
+    server_.clock().advance(10 * 60);
+    EXPECT_EQ(call("GetPayrollInfo", {{"simsource", kCrewSim}}).status, 403);
+}
+
+TEST_F(HttpSignIn, SecretQueriesAreKeptOutOfTheAccessLog)
+{
+    for (const char* operation : {"GetUsernamePassword", "GetValidateSimCardWithCode", "GetValidatePIN", "UpdatePIN"})
+        EXPECT_TRUE(server_.router().hasSecretQuery(kVrds + operation)) << operation;
+    EXPECT_TRUE(server_.router().hasSecretQuery("/quorlinvrdswebapi/api/mobileapp/getvalidatepin"));
+    EXPECT_FALSE(server_.router().hasSecretQuery(kVrds + "GetPayrollInfo"));
+}
+
+} // namespace
+} // namespace velmora::test

@@ -1,0 +1,247 @@
+// One suite for both stores: the guarded changes that must hold under concurrency, the
+// orderings the answers rely on, transactions and reopening.
+#include "store/PostgresStore.h"
+#include "store/SqliteStore.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace velmora::test {
+namespace {
+
+enum class Engine { Sqlite, Postgres };
+
+class StoreSuite : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Sqlite) {
+            dir_ = std::filesystem::temp_directory_path() / ("velmora-store-" + std::to_string(getpid()));
+            std::filesystem::remove_all(dir_);
+            std::filesystem::create_directories(dir_);
+            store_ = open();
+            return;
+        }
+        const char* conninfo = std::getenv("VELMORA_TEST_POSTGRES");
+        if (!conninfo)
+            GTEST_SKIP() << "VELMORA_TEST_POSTGRES is not set; server/tests/with-postgres.sh sets it";
+        conninfo_ = conninfo;
+        PGconn* admin = PQconnectdb(conninfo);
+        ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+        PQclear(PQexec(admin, "DROP SCHEMA public CASCADE"));
+        PQclear(PQexec(admin, "CREATE SCHEMA public"));
+        PQfinish(admin);
+        store_ = open();
+    }
+    void TearDown() override
+    {
+        store_.reset();
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+    }
+    std::unique_ptr<Store> open()
+    {
+        if (GetParam() == Engine::Sqlite)
+            return std::make_unique<SqliteStore>((dir_ / "store.sqlite").string(), 8);
+        return std::make_unique<PostgresStore>(conninfo_, 8);
+    }
+    Store& store() { return *store_; }
+    static User person(const std::string& controlId, const std::string& sim, UserType type = UserType::Crew)
+    {
+        User user;
+        user.controlId = controlId;
+        user.username = "user" + controlId;
+        user.simNumber = sim;
+        user.type = type;
+        user.firstName = "ANA";
+        user.lastName = "CRUZ";
+        user.passwordHash = "hash";
+        user.pinHash = "pin";
+        return user;
+    }
+    template <typename Work>
+    static void inParallel(int threads, const Work& work)
+    {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&work, t] { work(t); });
+        for (auto& thread : pool)
+            thread.join();
+    }
+
+    std::filesystem::path dir_;
+    std::string conninfo_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreSuite, PeopleAreFoundByEachKeyAndKeysStayUnique)
+{
+    store().addUser(person("10021", "09171234567"));
+    User noSignIn = person("20033", "", UserType::Allottee);
+    noSignIn.username.clear();
+    store().addUser(noSignIn);
+    store().addUser([] { User u = person("20034", "", UserType::Allottee); u.username.clear(); return u; }());
+    EXPECT_EQ(store().userBySim("09171234567")->controlId, "10021");
+    EXPECT_EQ(store().userByUsername("user10021")->simNumber, "09171234567");
+    EXPECT_EQ(store().userByControlId("20033")->type, UserType::Allottee);
+    EXPECT_FALSE(store().userBySim(""));
+    EXPECT_THROW(store().addUser(person("10099", "09171234567")), StoreError) << "SIM numbers are unique";
+    EXPECT_TRUE(store().setPinHash("10021", "new"));
+    EXPECT_FALSE(store().setPinHash("nobody", "new"));
+    EXPECT_EQ(store().countUsers(), 3);
+}
+
+TEST_P(StoreSuite, ParallelGuessesNeverExceedTheLimit)
+{
+    std::atomic<int> granted = 0;
+    inParallel(10, [&](int) {
+        for (int i = 0; i < 3; ++i) {
+            if (store().claimAttempt("pin", "10021", 1000, 5))
+                ++granted;
+        }
+    });
+    EXPECT_EQ(granted, 5);
+    store().lockOut("pin", "10021", 2000);
+    EXPECT_FALSE(store().claimAttempt("pin", "10021", 1999, 5));
+    EXPECT_EQ(store().claimAttempt("pin", "10021", 2000, 5), 1) << "a lock that ran out starts afresh";
+    store().clearAttempts("pin", "10021");
+    EXPECT_EQ(store().claimAttempt("pin", "10021", 2000, 5), 1);
+    EXPECT_EQ(store().claimAttempt("password", "10021", 2000, 5), 1) << "kinds are counted apart";
+}
+
+TEST_P(StoreSuite, SimCodesKeepTheResendIntervalTriesAndExpiry)
+{
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h1", 1000, 1300, 0}, 1000));
+    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h2", 1030, 1330, 0}, 971)) << "within the interval";
+    EXPECT_EQ(store().simChallenge("09171234567")->codeHash, "h1");
+    std::atomic<int> tries = 0;
+    inParallel(8, [&](int) {
+        if (store().claimSimAttempt("09171234567", 1100, 5))
+            ++tries;
+    });
+    EXPECT_EQ(tries, 5);
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h3", 1100, 1400, 0}, 1041));
+    EXPECT_EQ(store().claimSimAttempt("09171234567", 1200, 5)->attempts, 1) << "a new code has all its tries";
+    EXPECT_FALSE(store().claimSimAttempt("09171234567", 1400, 5)) << "expired";
+    store().deleteSimChallenge("09171234567");
+    EXPECT_FALSE(store().simChallenge("09171234567"));
+}
+
+TEST_P(StoreSuite, EntriesComeInTheirOrderWithPagesAndKeys)
+{
+    for (int i = 1; i <= 5; ++i)
+        store().addEntry("news", "", Entry{"k" + std::to_string(i), Fields{{"title", "t" + std::to_string(i)}, {"body", "a\nb & <c>"}}});
+    store().addEntry("news", "other", Entry{"", Fields{{"title", "elsewhere"}}});
+    const auto titles = [](const std::vector<Entry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& e : entries)
+            out.push_back(e.fields.get("title"));
+        return out;
+    };
+    EXPECT_EQ(titles(store().entries("news", "", EntryOrder::Newest, 0, 2)), (std::vector<std::string>{"t5", "t4"}));
+    EXPECT_EQ(titles(store().entries("news", "", EntryOrder::Oldest, 3, 10)), (std::vector<std::string>{"t4", "t5"}));
+    EXPECT_EQ(store().entry("news", "", "k2")->fields.get("body"), "a\nb & <c>");
+    EXPECT_EQ(store().countEntries("news", ""), 5);
+    EXPECT_EQ(store().countEntries("news", "other"), 1);
+}
+
+TEST_P(StoreSuite, ConcurrentLeasesHandEachMessageToOnePullOnly)
+{
+    constexpr int kMessages = 300;
+    for (int i = 0; i < kMessages; ++i)
+        store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000});
+    std::mutex mutex;
+    std::multiset<std::int64_t> taken;
+    inParallel(8, [&](int t) {
+        for (int round = 0; round < 40; ++round) {
+            const std::string token = "lease-" + std::to_string(t) + "-" + std::to_string(round);
+            const auto leased = store().leaseMessages("20031", token, 2000, 2030, 7);
+            store().settleLease(token, true);
+            std::lock_guard lock(mutex);
+            for (const auto& message : leased)
+                taken.insert(message.id);
+        }
+    });
+    EXPECT_EQ(taken.size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(std::set<std::int64_t>(taken.begin(), taken.end()).size(), taken.size());
+    EXPECT_EQ(store().countWaitingMessages("20031"), 0);
+}
+
+TEST_P(StoreSuite, ReleasedOrExpiredLeasesAreHandedOutAgainInOrder)
+{
+    for (int i = 0; i < 3; ++i)
+        store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000});
+    const auto first = store().leaseMessages("20031", "a", 2000, 2030, 10);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_LT(first[0].id, first[1].id);
+    EXPECT_TRUE(store().leaseMessages("20031", "b", 2010, 2040, 10).empty()) << "still leased";
+    store().settleLease("a", false);
+    EXPECT_EQ(store().leaseMessages("20031", "c", 2011, 2041, 10).size(), 3u) << "released";
+    EXPECT_EQ(store().leaseMessages("20031", "d", 2041, 2071, 10).size(), 3u) << "lease ran out";
+    store().settleLease("c", true);
+    store().settleLease("d", true);
+    EXPECT_EQ(store().countWaitingMessages("20031"), 0);
+}
+
+TEST_P(StoreSuite, FleetThreadsTakeWholeFleetMessagesAndTheirOwnReplies)
+{
+    const auto all = store().addFleetMessage(FleetMessage{0, "F1", "", "to all", false, 100});
+    const auto onboard = store().addFleetMessage(FleetMessage{0, "F1", "ONBOARD", "to onboard", true, 200});
+    store().addFleetMessage(FleetMessage{0, "F2", "ONBOARD", "other fleet", true, 300});
+    store().addFleetResponse(FleetResponse{0, onboard, "10021", "ready", 250});
+    store().addFleetResponse(FleetResponse{0, onboard, "10022", "not me", 260});
+    const auto thread = store().fleetMessages("F1", "ONBOARD");
+    ASSERT_EQ(thread.size(), 2u);
+    EXPECT_EQ(thread[0].id, all);
+    EXPECT_FALSE(thread[0].canReply);
+    EXPECT_EQ(store().fleetMessages("F1", "VACATION").size(), 1u);
+    const auto replies = store().fleetResponses("F1", "ONBOARD", "10021");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].body, "ready");
+}
+
+TEST_P(StoreSuite, CashOutMovesOnlyFromTheExpectedStatus)
+{
+    Subscription s;
+    s.controlId = "10021";
+    s.subscriberId = "20031";
+    s.status = "Waiting For Payment";
+    const auto id = store().addSubscription(s);
+    EXPECT_TRUE(store().recordCashOut(id, "BANK DEPOSIT", "", "WAITING FOR PAYMENT", "PAYMENT UNDER REVIEW"));
+    EXPECT_FALSE(store().recordCashOut(id, "BANK DEPOSIT", "", "WAITING FOR PAYMENT", "PAYMENT UNDER REVIEW"));
+    EXPECT_EQ(store().subscription(id)->status, "PAYMENT UNDER REVIEW");
+    EXPECT_EQ(store().subscriptionsOf("10021").size(), 1u);
+}
+
+TEST_P(StoreSuite, AFailedTransactionLeavesNothingBehind)
+{
+    EXPECT_THROW(store().inTransaction([&] {
+        store().addUser(person("10021", "09171234567"));
+        store().addEntry("news", "", Entry{"", Fields{{"title", "half"}}});
+        store().addUser(person("10021", "09171234568"));  // duplicate control id
+    }),
+                 StoreError);
+    EXPECT_EQ(store().countUsers(), 0);
+    EXPECT_EQ(store().countEntries("news", ""), 0);
+}
+
+TEST_P(StoreSuite, ReopeningKeepsDataAndSchema)
+{
+    store().addUser(person("10021", "09171234567"));
+    store_ = open();
+    EXPECT_EQ(store().userByControlId("10021")->simNumber, "09171234567");
+    auto second = open();  // a second server on the same database
+    EXPECT_EQ(second->countUsers(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite, ::testing::Values(Engine::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgres, StoreSuite, ::testing::Values(Engine::Postgres));
+
+} // namespace
+} // namespace velmora::test

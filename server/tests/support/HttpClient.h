@@ -1,0 +1,36 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <map>
+#include <string>
+
+namespace velmora::test {
+
+struct HttpReply {
+    int status = 0;
+    std::string contentType;
+    std::string body;
+};
+
+// One keep-alive connection to the server under test.
+class HttpClient {
+public:
+    explicit HttpClient(unsigned short port);
+
+    HttpReply get(const std::string& target);
+    HttpReply post(const std::string& target, const std::string& contentType, const std::string& body);
+    // Sends bytes as they are and reads one answer (for malformed requests).
+    HttpReply raw(const std::string& bytes);
+
+    // "key=value&..." with each value percent-encoded.
+    static std::string query(const std::map<std::string, std::string>& params);
+    static std::string encode(const std::string& text);
+
+private:
+    boost::asio::io_context ioc_;
+    boost::asio::ip::tcp::socket socket_;
+};
+
+} // namespace velmora::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "http/HttpServer.h"
+#include "security/PasswordHasher.h"
+#include "services/Backend.h"
+#include "support/ManualClock.h"
+#include "support/RecordingSms.h"
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace velmora::test {
+
+// The whole back-end in this process: a fresh SQLite store seeded with the demo data, a
+// clock and an SMS outbox the test controls, and a real server on a free loopback port.
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+
+    [[nodiscard]] unsigned short port() const { return port_; }
+    [[nodiscard]] const Router& router() const { return backend_->router(); }
+    Store& store() { return *store_; }
+    ManualClock& clock() { return clock_; }
+    RecordingSms& sms() { return sms_; }
+    [[nodiscard]] const std::filesystem::path& uploads() const { return uploads_; }
+
+    static std::filesystem::path sourceDir();
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path uploads_;
+    ManualClock clock_;
+    RecordingSms sms_;
+    PasswordHasher hasher_{PasswordHasher::Cost::Minimal};
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<HttpServer> server_;
+    std::thread thread_;
+    unsigned short port_ = 0;
+};
+
+} // namespace velmora::test
