@@ -1,0 +1,223 @@
+// Requests to the servers against a real loopback server: addresses, answers, failures, the
+// time-out, the loading overlay's hand-over and the picture upload.
+#include "Globals.h"
+#include "Settings.h"
+#include "UploadPostHelper.h"
+#include "network/ServerAccess.h"
+#include "platform/display/LayoutLibrary.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+#include "platform/services/LoopbackServer.h"
+#include "platform/testing/TestEventLoop.h"
+#include "platform/testing/TestServices.h"
+#include "ui/AppClasses.h"
+#include "ui/LoadingMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using platform::testing::TestEventLoop;
+
+std::string queryEncoded(const std::string& text) { return ServerAccess::urlEncode(text); }
+
+TEST(ServerAccessAddress, ParametersJoinInOrderAfterTheRightSeparator)
+{
+    Globals::setServerRoot("http://h/");
+    const struct {
+        const char* url;
+        Globals::Variables vars;
+        bool full;
+        const char* expected;
+    } cases[] = {
+        {"api/news/getall", {{"page_number", "0"}}, false, "http://h/KDXMobileAPI/api/news/getall?page_number=0"},
+        {"api/system/checkupdates?recipient_control_id=7", {}, false,
+         "http://h/KDXMobileAPI/api/system/checkupdates?recipient_control_id=7"},
+        {"api/x?a=1", {{"b", "2"}, {"c", "3"}}, false, "http://h/KDXMobileAPI/api/x?a=1&b=2&c=3"},
+        {"http://other/op", {{"z", "1"}, {"a", "2"}}, true, "http://other/op?z=1&a=2"},
+        {"http://other/op", {{"q", "a+b c/?;&=\xC3\xA9"}}, true, "http://other/op?q=a%2Bb%20c%2F%3F%3B%26%3D%C3%A9"},
+        {"http://other/op", {{"empty", ""}}, true, "http://other/op?empty="},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ServerAccess::address(c.url, c.vars, c.full), c.expected) << c.url;
+}
+
+class ServerAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stage = std::make_shared<platform::Stage>(1080, 2340);
+        services = platform::testing::installTestServices(stage.get());
+        Settings::load("");
+        Globals::reset();
+        registerAppClasses();
+        overlay = platform::LayoutLibrary::instance().create<LoadingMessage>("LoadingMessage");
+        stage->addChild(overlay);
+        ASSERT_TRUE(server.running());
+    }
+    void TearDown() override
+    {
+        stage->removeChildren();
+        Globals::reset();
+    }
+
+    struct Outcome {
+        bool done = false;
+        bool ok = false;
+        std::string text;
+    };
+
+    std::shared_ptr<Outcome> get(const std::string& path, const std::string& message = "",
+                                 const Globals::Variables& vars = {})
+    {
+        auto outcome = std::make_shared<Outcome>();
+        Globals::httpGet(
+            server.url(path), [outcome](const std::string& t) { *outcome = {true, true, t}; },
+            [outcome](const std::string& t) { *outcome = {true, false, t}; }, message, vars, true);
+        return outcome;
+    }
+    static void wait(const std::shared_ptr<Outcome>& o) { ASSERT_TRUE(TestEventLoop::waitUntil([&] { return o->done; })); }
+
+    std::shared_ptr<platform::Stage> stage;
+    platform::testing::TestServices services;
+    std::shared_ptr<LoadingMessage> overlay;
+    LoopbackServer server;
+};
+
+TEST_F(ServerAccessTest, AnswersReachTheSuccessCallbackNormalised)
+{
+    const struct {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {R"({"response":"VALID"})", "<response><response>VALID</response></response>"},
+        {R"({"n":3,"r":2.5,"z":null,"big":4294967296,"t":true})",
+         "<response><n>3</n><r/><z/><big/><t>true</t></response>"},
+        {R"({"a":{"b":"x"},"c":"1 < 2 & 3"})", "<response><a><b>x</b></a><c>1 &lt; 2 &amp; 3</c></response>"},
+        {R"(<Answer xmlns="http://tempuri.org/"><ID>7</ID></Answer>)", "<Answer><ID>7</ID></Answer>"},
+        {"  true \n", "true"},
+    };
+    for (const auto& c : cases) {
+        const auto o = get("/status/200?body=" + queryEncoded(c.body));
+        wait(o);
+        EXPECT_TRUE(o->ok) << c.body;
+        EXPECT_EQ(o->text, c.expected) << c.body;
+    }
+}
+
+TEST_F(ServerAccessTest, TheServerReceivesTheQueryAndTheFixedHeaders)
+{
+    const auto q = get("/query", "", {{"Username", "crew one"}, {"Password", "p+w&d"}});
+    wait(q);
+    EXPECT_EQ(q->text, "/query?Username=crew%20one&Password=p%2Bw%26d");
+
+    const auto h = get("/echo");
+    wait(h);
+    EXPECT_NE(h->text.find(std::string("accept: ") + ServerAccess::acceptHeader), std::string::npos) << h->text;
+    EXPECT_NE(h->text.find(std::string("user-agent: ") + ServerAccess::userAgent), std::string::npos) << h->text;
+}
+
+TEST_F(ServerAccessTest, FailuresGiveTheBodyOrTheEmptyText)
+{
+    const struct {
+        std::string url;
+        const char* expected;
+    } cases[] = {
+        {server.url("/status/500?body=server%20down"), "server down"},
+        {server.url("/status/404"), ""},
+        {"http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/x", ""},
+    };
+    for (const auto& c : cases) {
+        auto outcome = std::make_shared<Outcome>();
+        Globals::httpGet(
+            c.url, [outcome](const std::string& t) { *outcome = {true, true, t}; },
+            [outcome](const std::string& t) { *outcome = {true, false, t}; }, "Loading...", {}, true);
+        wait(outcome);
+        EXPECT_FALSE(outcome->ok) << c.url;
+        EXPECT_EQ(outcome->text, c.expected) << c.url;
+        EXPECT_FALSE(overlay->visible()) << c.url;
+    }
+}
+
+TEST_F(ServerAccessTest, AHungServerEndsInTheFailureCallbackWithTheOverlayGone)
+{
+    Settings::set("request_timeout_ms", "300");
+    const auto o = get("/hang", "Processing request...");
+    EXPECT_TRUE(overlay->visible());
+    wait(o);
+    EXPECT_FALSE(o->ok);
+    EXPECT_FALSE(overlay->visible());
+}
+
+TEST_F(ServerAccessTest, TheOverlayBelongsToTheLatestRequestWithAMessage)
+{
+    const auto first = get("/status/200?body=one", "First...");
+    const auto second = get("/hang", "Second...");
+    const auto silent = get("/status/200?body=quiet");
+    EXPECT_EQ(overlay->label().text(), "Second...");
+    wait(first);
+    wait(silent);
+    EXPECT_TRUE(overlay->visible());
+    EXPECT_EQ(overlay->label().text(), "Second...");
+    overlay->targetLoader()->close();  // what a cancel press does
+    overlay->dismiss();
+    TestEventLoop::runFor(100);
+    EXPECT_FALSE(second->done);
+}
+
+TEST_F(ServerAccessTest, ACallbackThatStartsARequestKeepsTheOverlayUpForIt)
+{
+    std::shared_ptr<Outcome> chained;
+    bool firstDone = false;
+    Globals::httpGet(
+        server.url("/status/200?body=a"),
+        [&](const std::string&) {
+            firstDone = true;
+            chained = get("/status/200?body=b", "Next...");
+        },
+        nullptr, "First...", {}, true);
+    ASSERT_TRUE(TestEventLoop::waitUntil([&] { return firstDone; }));
+    EXPECT_TRUE(overlay->visible());
+    EXPECT_EQ(overlay->label().text(), "Next...");
+    wait(chained);
+    EXPECT_FALSE(overlay->visible());
+}
+
+TEST_F(ServerAccessTest, ACallbackThatThrowsDoesNotLeaveTheOverlayUp)
+{
+    bool ran = false;
+    Globals::httpGet(
+        server.url("/status/200?body=%3Cbroken"),
+        [&](const std::string&) {
+            ran = true;
+            throw std::runtime_error("cannot read the answer");
+        },
+        nullptr, "Loading...", {}, true);
+    ASSERT_TRUE(TestEventLoop::waitUntil([&] { return ran; }));
+    TestEventLoop::runFor(50);
+    EXPECT_FALSE(overlay->visible());
+}
+
+TEST_F(ServerAccessTest, UploadsPostTheMultipartBodyAndHandTheAnswerOverRaw)
+{
+    auto pixels = std::make_shared<std::vector<std::uint32_t>>(16, 0xFF00FF00);
+    const platform::Image picture{4, 4, pixels};
+    bool done = false;
+    std::string answer;
+    Globals::uploadImage(
+        server.url("/echo"), picture, "file", {{"id", "42"}},
+        [&](const std::string& t) {
+            answer = t;
+            done = true;
+        },
+        nullptr, "Uploading...");
+    EXPECT_TRUE(overlay->visible());
+    ASSERT_TRUE(TestEventLoop::waitUntil([&] { return done; }));
+    const auto jpeg = services.images->encodeJpeg(picture, ServerAccess::uploadJpegQuality);
+    const auto expected = UploadPostHelper::getPostData("file", jpeg, {{"id", "42"}});
+    EXPECT_EQ(answer, std::string(expected.begin(), expected.end()));
+    EXPECT_FALSE(overlay->visible());
+}
+
+}  // namespace
