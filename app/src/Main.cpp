@@ -46,11 +46,16 @@ void Main::start(platform::Stage& stage, const platform::HostOptions& options)
     stage.on(platform::EventType::Resize, [](platform::Event&) { handleResize(); });
     handleResize();
 
-    stage.addChild(std::make_shared<MainContainer>());
-    stage.addChild(numpad);
-    stage.addChild(loading);
-    stage.addChild(dialog);
-    stage.addChild(layouts.create<TouchPointer>("TouchPointer"));
+    auto main = std::make_shared<MainContainer>();
+    auto pointer = layouts.create<TouchPointer>("TouchPointer");
+    // Named layers, so scripts and the tree dump can tell them apart.
+    main->setName("mainContainer");
+    numpad->setName("softNumpad");
+    loading->setName("loadingMessage");
+    dialog->setName("dialogBox");
+    pointer->setName("touchPointer");
+    const std::initializer_list<platform::ElementPtr> layers = {main, numpad, loading, dialog, pointer};
+    for (const auto& layer : layers) stage.addChild(layer);
 
     if (!storageOpen) Globals::dialogBox->displayMessage(storageErrorMessage, storageErrorTitle);
 }
