@@ -1,1 +1,133 @@
-int main() { return 0; }
+// velmora-admin: the back-end's admin work on a store, with no server running or beside one.
+#include "CommandLine.h"
+#include "security/Clock.h"
+#include "security/PasswordHasher.h"
+#include "seed/SeedLoader.h"
+#include "services/Accounts.h"
+#include "services/TimeText.h"
+#include "store/StoreFactory.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+using namespace velmora;
+
+constexpr const char* kUsage =
+    "usage: velmora-admin --store sqlite:FILE|postgresql://... [--default-pin PIN] COMMAND\n"
+    "  load-seed FILE                 load a seed file into an empty store\n"
+    "  add-user --control-id ID --type crew|allottee --first NAME --last NAME [--middle NAME]\n"
+    "           [--username NAME] [--sim NUMBER] [--fleet CODE] [--status CODE]\n"
+    "           [--crew CONTROL_ID --relation RELATION]\n"
+    "                                 with --username the password is read from standard input\n"
+    "  set-password CONTROL_ID        the new password is read from standard input\n"
+    "  set-pin CONTROL_ID             the new 4-digit PIN is read from standard input\n"
+    "  post-news --title TEXT --body TEXT [--image-url PATH]\n"
+    "  send-fleet-message --fleet CODE [--status CODE] --body TEXT [--no-reply]\n"
+    "  sms-outbox FILE                list the texts the demo SMS gateway wrote\n";
+
+// Secrets come on standard input so that they stay out of the process list and shell history.
+std::string secretFromInput(const char* what)
+{
+    std::string secret;
+    if (!std::getline(std::cin, secret) || secret.empty())
+        throw UsageError(std::string("give the ") + what + " on standard input");
+    return secret;
+}
+
+std::string argument(const CommandLine& line, std::size_t index, const char* what)
+{
+    if (line.words().size() <= index)
+        throw UsageError(std::string("missing ") + what);
+    return line.words()[index];
+}
+
+void addUser(const CommandLine& line, Store& store, Accounts& accounts)
+{
+    User user;
+    user.controlId = line.require("control-id");
+    const std::string type = line.require("type");
+    if (type != "crew" && type != "allottee")
+        throw UsageError("--type must be crew or allottee");
+    user.type = type == "crew" ? UserType::Crew : UserType::Allottee;
+    user.firstName = line.require("first");
+    user.middleName = line.value("middle");
+    user.lastName = line.require("last");
+    user.username = line.value("username");
+    user.simNumber = line.value("sim");
+    user.fleetCode = line.value("fleet");
+    user.statusCode = line.value("status");
+    if (line.has("crew")) {
+        const auto crew = store.userByControlId(line.require("crew"));
+        if (!crew || crew->type != UserType::Crew || user.type != UserType::Allottee)
+            throw UsageError("--crew links an allottee to a crew member already in the store");
+    }
+    const std::string password = user.username.empty() ? std::string() : secretFromInput("password");
+    store.inTransaction([&] {
+        accounts.add(user, password, "");
+        if (line.has("crew"))
+            store.addRelation(Relation{line.require("crew"), user.controlId, line.require("relation")});
+    });
+    std::cout << "added " << type << " " << user.controlId << " with the factory-default PIN\n";
+}
+
+int run(int argc, char** argv)
+{
+    const CommandLine line(argc, argv,
+                           {"store", "default-pin", "control-id", "type", "first", "middle", "last", "username", "sim",
+                            "fleet", "status", "crew", "relation", "title", "body", "image-url"},
+                           {"no-reply"});
+    const std::string command = argument(line, 0, "command");
+    if (command == "sms-outbox") {
+        std::ifstream outbox(argument(line, 1, "outbox file"));
+        if (!outbox)
+            throw std::runtime_error("cannot read the outbox file");
+        std::cout << outbox.rdbuf();
+        return 0;
+    }
+    const auto store = StoreFactory::open(line.require("store"), 1);
+    const SystemClock clock;
+    const PasswordHasher hasher;
+    Accounts accounts(*store, hasher, line.value("default-pin", "1234"));
+    if (command == "load-seed") {
+        const bool loaded = SeedLoader(*store, accounts, clock).loadIfEmpty(argument(line, 1, "seed file"));
+        std::cout << (loaded ? "seed loaded\n" : "the store already holds data; nothing loaded\n");
+    } else if (command == "add-user") {
+        addUser(line, *store, accounts);
+    } else if (command == "set-password") {
+        accounts.setPassword(argument(line, 1, "control id"), secretFromInput("password"));
+        std::cout << "password set\n";
+    } else if (command == "set-pin") {
+        accounts.setPin(argument(line, 1, "control id"), secretFromInput("PIN"));
+        std::cout << "PIN set\n";
+    } else if (command == "post-news") {
+        store->addEntry("news", "", Entry{"", Fields{{"title", line.require("title")},
+                                                     {"entry_date", TimeText::dateTime(clock.now())},
+                                                     {"body", line.require("body")},
+                                                     {"image_url", line.value("image-url")}}});
+        std::cout << "news posted\n";
+    } else if (command == "send-fleet-message") {
+        store->addFleetMessage(FleetMessage{0, line.require("fleet"), line.value("status"), line.require("body"),
+                                            !line.has("no-reply"), clock.now()});
+        std::cout << "fleet message sent\n";
+    } else {
+        throw UsageError("unknown command " + command);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const UsageError& error) {
+        std::cerr << "velmora-admin: " << error.what() << '\n' << kUsage;
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "velmora-admin: " << error.what() << '\n';
+        return 1;
+    }
+}
