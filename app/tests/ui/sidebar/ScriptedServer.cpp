@@ -1,0 +1,93 @@
+#include "ui/sidebar/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+ScriptedServer::ScriptedServer()
+{
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) close(listener_);
+}
+
+std::string ScriptedServer::root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+void ScriptedServer::answer(const std::string& path, int status, std::string body)
+{
+    const std::lock_guard lock(mutex_);
+    routes_[path] = {status, std::move(body)};
+}
+
+std::vector<std::string> ScriptedServer::requests() const
+{
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+int ScriptedServer::count(const std::string& path) const
+{
+    const std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const std::string& target : requests_) n += target.rfind(path, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+void ScriptedServer::serve()
+{
+    while (!stop_) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (poll(&waiting, 1, 20) <= 0) continue;
+        const int client = accept(listener_, nullptr, nullptr);
+        if (client < 0) continue;
+        handle(client);
+        close(client);
+    }
+}
+
+void ScriptedServer::handle(int client)
+{
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = read(client, buffer, sizeof buffer);
+        if (n <= 0) return;
+        request.append(buffer, static_cast<std::size_t>(n));
+    }
+    const auto start = request.find(' ') + 1;
+    const std::string target = request.substr(start, request.find(' ', start) - start);
+    std::pair<int, std::string> reply{404, "no such route"};
+    {
+        const std::lock_guard lock(mutex_);
+        requests_.push_back(target);
+        if (const auto it = routes_.find(target.substr(0, target.find('?'))); it != routes_.end()) reply = it->second;
+    }
+    const std::string response = "HTTP/1.1 " + std::to_string(reply.first) +
+                                 " Scripted\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
+                                 std::to_string(reply.second.size()) + "\r\n\r\n" + reply.second;
+    for (std::size_t sent = 0; sent < response.size();) {
+        const ssize_t n = write(client, response.data() + sent, response.size() - sent);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,43 @@
+#pragma once
+// A tiny HTTP server on a free loopback port for the shell's tests: it answers each path with
+// the status and body the test scripted and records every request target it receives.
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class ScriptedServer {
+public:
+    ScriptedServer();
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    bool running() const { return port_ > 0; }
+    std::string root() const;  // "http://127.0.0.1:PORT/", the app's server root
+
+    // Answers requests for `path` (without the query) from now on; unscripted paths get 404.
+    void answer(const std::string& path, int status, std::string body);
+    std::vector<std::string> requests() const;  // targets with their queries, in arrival order
+    int count(const std::string& path) const;   // requests whose target starts with `path`
+
+private:
+    void serve();
+    void handle(int client);
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::map<std::string, std::pair<int, std::string>> routes_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+}  // namespace testsupport
