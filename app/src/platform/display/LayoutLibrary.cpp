@@ -333,6 +333,13 @@ Color LayoutLibrary::colour(std::string_view name) const
     throw LayoutError("layout colour '" + std::string(name) + "' is neither #RRGGBB nor a palette name");
 }
 
+std::vector<std::string> LayoutLibrary::symbolNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : impl_->symbols) names.push_back(entry.first);
+    return names;
+}
+
 std::vector<std::string> LayoutLibrary::partPaths(std::string_view symbol) const
 {
     std::vector<std::string> out, stack{std::string(symbol)};
