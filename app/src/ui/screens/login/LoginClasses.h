@@ -1,0 +1,3 @@
+#pragma once
+// Binds the sign-in classes (login panels, PIN prompt) to their layout symbols.
+void registerLoginClasses();
