@@ -2,7 +2,10 @@
 
 #include "Globals.h"
 #include "ui/ScrollableArea.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+
+#include <cmath>
 
 using platform::Event;
 using platform::EventType;
@@ -74,6 +77,13 @@ void DialogBox::fade()
     }
     setVisible(true);
     if (alpha() < 1) setAlpha(alpha() + fadeStep);
+    centreOnStage();
+}
+
+void DialogBox::centreOnStage()
+{
+    // The cards are laid out around the middle of the design height.
+    if (const platform::Stage* s = stage()) setY(std::round((s->stageHeight() - designHeight() * scaleY()) / 2));
 }
 
 ScrollableArea* DialogBox::messageArea(int look) const
@@ -111,14 +121,17 @@ void DialogBox::showInContainer(std::shared_ptr<ScrollableArea>& area, const cha
     // unscrolled. The message and question looks each hold their own container.
     area->setTarget(target);
     area->moveY = 0;
+    // The finger moves in screen pixels, the content in the panel's units.
+    area->scale = scaleY();
 }
 
 TextField& DialogBox::messageField(const std::string& path)
 {
     auto& field = part<TextField>(path);
-    field.setAutoSize(TextField::AutoSize::Left);
+    // Wrapping first: auto-size then keeps the field's width and grows it downwards.
     field.setWordWrap(true);
     field.setMultiline(true);
+    field.setAutoSize(TextField::AutoSize::Left);
     return field;
 }
 
@@ -146,9 +159,9 @@ bool DialogBox::displayMessage_(const std::string& strMessage, const std::string
     auto& title = part<TextField>("txtTitle");
     title.setText(strTitle);
     auto& message = part<TextField>("txtMessage");
-    message.setAutoSize(TextField::AutoSize::Center);
     message.setWordWrap(true);
     message.setMultiline(true);
+    message.setAutoSize(TextField::AutoSize::Center);
     message.setText(strMessage);
     message.setY(noticeMessageLine - title.textHeight() / 2);
     // The title sits just above the message, however many lines either takes.

@@ -85,6 +85,7 @@ private:
 
     void open(Look look);
     void fade();
+    void centreOnStage();
     void showInContainer(std::shared_ptr<ScrollableArea>& area, const char* container);
     platform::TextField& messageField(const std::string& path);
     void remember(Callback callback, std::any param);

@@ -1,5 +1,7 @@
 #include "ui/LoadingIcon.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr double iconAlpha = 0.3;
@@ -24,5 +26,5 @@ void LoadingIcon::turn()
         return;
     }
     counter_ = 0;
-    setRotation(rotation() + stepDegrees);
+    setRotation(std::fmod(rotation() + stepDegrees, 360));
 }

@@ -1,7 +1,16 @@
 #include "ui/LoadingMessage.h"
 
 #include "Globals.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* labelPath = "content/txtLabel";
+
+}  // namespace
 
 LoadingMessage::LoadingMessage()
 {
@@ -16,17 +25,23 @@ LoadingMessage::~LoadingMessage()
 
 void LoadingMessage::built()
 {
-    // The cancel button belongs to look 1 only; it is kept across looks, so found once here.
-    gotoLook(1);
-    label_ = &part<platform::TextField>("txtLabel");
+    // Parts are kept across looks, so they are found once here; the cancel button is look 1's.
+    for (int look = lookCount(); look >= 1; --look) {
+        gotoLook(look);
+        labels_.push_back(&part<platform::TextField>(labelPath));
+    }
     btnCancel_ = &part("btnCancel");
     btnCancel_->on(platform::EventType::Press, [this](platform::Event&) { cancel(); });
 }
 
+const platform::TextField& LoadingMessage::label() { return part<platform::TextField>(labelPath); }
+
 void LoadingMessage::allowInterrupt(PendingRequestPtr loader, const std::string& strMessage)
 {
     setVisible(true);
-    label_->setText(strMessage);
+    // The card is laid out around the middle of the design height.
+    if (const platform::Stage* s = stage()) setY(std::round((s->stageHeight() - designHeight() * scaleY()) / 2));
+    for (platform::TextField* label : labels_) label->setText(strMessage);
     targetLoader_ = std::move(loader);
 }
 

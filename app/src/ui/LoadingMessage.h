@@ -8,6 +8,7 @@
 #include "platform/display/Symbol.h"
 
 #include <string>
+#include <vector>
 
 namespace platform {
 class TextField;
@@ -24,7 +25,8 @@ public:
     void dismiss();
     PendingRequestPtr targetLoader() const { return targetLoader_; }
     void setCancelVisible(bool on);
-    const platform::TextField& label() const { return *label_; }
+    // The message as the current look shows it.
+    const platform::TextField& label();
 
 protected:
     void built() override;
@@ -32,7 +34,8 @@ protected:
 private:
     void cancel();
 
-    platform::TextField* label_ = nullptr;
+    // Each look has its own card; both show the message, whichever look comes up.
+    std::vector<platform::TextField*> labels_;
     platform::Element* btnCancel_ = nullptr;
     PendingRequestPtr targetLoader_;
 };
