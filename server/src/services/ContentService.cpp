@@ -4,7 +4,6 @@
 #include "http/Router.h"
 #include "http/XmlWriter.h"
 #include "services/Collections.h"
-#include "services/People.h"
 #include "store/Store.h"
 
 #include <array>
@@ -67,16 +66,16 @@ Response ContentService::modules(const Request& request)
 
 Response ContentService::checkUpdates(const Request& request)
 {
-    const User user = People::byControlId(context_.store, request.params.require("recipient_control_id"));
-    Store& store = context_.store;
-    const auto policy = store.entries("privacy_policy", "", EntryOrder::Newest, 0, 1);
+    const auto counters = context_.store.updateCounters(request.params.require("recipient_control_id"));
+    if (!counters)
+        throw HttpError(404, "unknown control id");
     XmlWriter xml("Updates");
-    xml.element("new_message_count", std::to_string(store.countWaitingMessages(user.controlId)))
+    xml.element("new_message_count", std::to_string(counters->waitingMessages))
         .element("app_version", context_.settings.appVersion)
-        .element("privacy_policy_version", policy.empty() ? std::string() : policy.front().fields.get("version"))
-        .element("latest_news", std::to_string(store.countEntries("news", "")))
-        .element("latest_promotion", std::to_string(store.countEntries("promotions", "")))
-        .element("careers_count", std::to_string(store.countEntries("careers", "")));
+        .element("privacy_policy_version", counters->privacyPolicyVersion)
+        .element("latest_news", std::to_string(counters->news))
+        .element("latest_promotion", std::to_string(counters->promotions))
+        .element("careers_count", std::to_string(counters->careers));
     return Response::xml(xml.finish());
 }
 

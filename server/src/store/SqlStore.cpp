@@ -95,10 +95,21 @@ constexpr std::string_view kSelectEntry =
     "SELECT entry_key, fields FROM entries WHERE collection = ? AND owner = ? AND entry_key = ? ORDER BY id LIMIT 1";
 constexpr std::string_view kCountEntries = "SELECT COUNT(*) FROM entries WHERE collection = ? AND owner = ?";
 
+constexpr std::string_view kSelectUpdateCounters =
+    "SELECT (SELECT COUNT(*) FROM messages WHERE recipient = u.control_id AND delivered = 0),"
+    " (SELECT COUNT(*) FROM entries WHERE collection = 'news' AND owner = ''),"
+    " (SELECT COUNT(*) FROM entries WHERE collection = 'promotions' AND owner = ''),"
+    " (SELECT COUNT(*) FROM entries WHERE collection = 'careers' AND owner = ''),"
+    " (SELECT fields FROM entries WHERE collection = 'privacy_policy' AND owner = '' ORDER BY id DESC LIMIT 1)"
+    " FROM users u WHERE u.control_id = ?";
+
 constexpr std::string_view kInsertMessage =
     "INSERT INTO messages (sender, recipient, body, sent_at) VALUES (?, ?, ?, ?) RETURNING id";
 // The lease conditions stand in the outer WHERE too: a concurrent pull that waited for the
 // row lock re-checks them against the committed row and skips what the first pull took.
+// Most pulls find nothing; a read first spares them the write lock.
+constexpr std::string_view kAnyLeasable =
+    "SELECT id FROM messages WHERE recipient = ? AND delivered = 0 AND lease_until <= ? LIMIT 1";
 constexpr std::string_view kLeaseMessages =
     "UPDATE messages SET lease_token = ?, lease_until = ?"
     " WHERE recipient = ? AND delivered = 0 AND lease_until <= ? AND id IN"
@@ -299,9 +310,8 @@ std::int64_t SqlStore::addUser(const User& user)
     return rows.at(0).integer(0);
 }
 
-std::optional<User> SqlStore::oneUser(std::string_view where, const std::string& key)
+std::optional<User> SqlStore::oneUser(std::string_view sql, const std::string& key)
 {
-    const std::string sql = std::string(kUserColumns) + std::string(where);
     const auto rows = run(sql, {key});
     if (rows.empty())
         return std::nullopt;
@@ -310,17 +320,20 @@ std::optional<User> SqlStore::oneUser(std::string_view where, const std::string&
 
 std::optional<User> SqlStore::userByUsername(const std::string& username)
 {
-    return oneUser("WHERE username = ?", username);
+    static const std::string sql = std::string(kUserColumns) + "WHERE username = ?";
+    return oneUser(sql, username);
 }
 
 std::optional<User> SqlStore::userBySim(const std::string& simNumber)
 {
-    return oneUser("WHERE sim_number = ?", simNumber);
+    static const std::string sql = std::string(kUserColumns) + "WHERE sim_number = ?";
+    return oneUser(sql, simNumber);
 }
 
 std::optional<User> SqlStore::userByControlId(const std::string& controlId)
 {
-    return oneUser("WHERE control_id = ?", controlId);
+    static const std::string sql = std::string(kUserColumns) + "WHERE control_id = ?";
+    return oneUser(sql, controlId);
 }
 
 bool SqlStore::setPasswordHash(const std::string& controlId, const std::string& hash)
@@ -440,6 +453,16 @@ std::int64_t SqlStore::countEntries(const std::string& collection, const std::st
     return run(kCountEntries, {collection, owner}).at(0).integer(0);
 }
 
+std::optional<UpdateCounters> SqlStore::updateCounters(const std::string& controlId)
+{
+    const auto rows = run(kSelectUpdateCounters, {controlId});
+    if (rows.empty())
+        return std::nullopt;
+    const auto& row = rows.front();
+    return UpdateCounters{row.integer(0), row.integer(1), row.integer(2), row.integer(3),
+                          Fields::decode(row.text(4)).get("version")};
+}
+
 std::int64_t SqlStore::addMessage(const Message& message)
 {
     return run(kInsertMessage, {message.senderControlId, message.recipientControlId, message.body, message.sentAt})
@@ -451,6 +474,8 @@ std::vector<Message> SqlStore::leaseMessages(const std::string& recipientControl
                                              std::int64_t now, std::int64_t leaseUntil, std::int64_t limit)
 {
     std::vector<Message> out;
+    if (run(kAnyLeasable, {recipientControlId, now}).empty())
+        return out;
     for (const auto& row :
          run(kLeaseMessages, {leaseToken, leaseUntil, recipientControlId, now, recipientControlId, now, limit}))
         out.push_back(Message{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4)});

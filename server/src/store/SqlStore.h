@@ -50,6 +50,7 @@ public:
     std::optional<Entry> entry(const std::string& collection, const std::string& owner,
                                const std::string& key) override;
     std::int64_t countEntries(const std::string& collection, const std::string& owner) override;
+    std::optional<UpdateCounters> updateCounters(const std::string& controlId) override;
 
     std::int64_t addMessage(const Message& message) override;
     std::vector<Message> leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,

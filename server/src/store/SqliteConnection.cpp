@@ -30,7 +30,8 @@ void bindValue(sqlite3_stmt* statement, int index, const SqlValue& value)
 
 } // namespace
 
-SqliteConnection::SqliteConnection(const std::string& path)
+SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<std::mutex> writeLock)
+    : writeLock_(std::move(writeLock)), transactionLock_(*writeLock_, std::defer_lock)
 {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -66,6 +67,9 @@ sqlite3_stmt* SqliteConnection::prepared(std::string_view sql)
 SqlRows SqliteConnection::run(std::string_view sql, std::span<const SqlValue> params)
 {
     sqlite3_stmt* statement = prepared(sql);
+    std::unique_lock<std::mutex> writing(*writeLock_, std::defer_lock);
+    if (!transactionLock_.owns_lock() && !sqlite3_stmt_readonly(statement))
+        writing.lock();
     StatementReset reset{statement};
     for (std::size_t i = 0; i < params.size(); ++i)
         bindValue(statement, static_cast<int>(i + 1), params[i]);
@@ -93,18 +97,27 @@ SqlRows SqliteConnection::run(std::string_view sql, std::span<const SqlValue> pa
 
 void SqliteConnection::begin()
 {
-    run("BEGIN IMMEDIATE", {});
+    transactionLock_.lock();
+    try {
+        run("BEGIN IMMEDIATE", {});
+    } catch (...) {
+        transactionLock_.unlock();
+        throw;
+    }
 }
 
 void SqliteConnection::commit()
 {
     run("COMMIT", {});
+    transactionLock_.unlock();
 }
 
 void SqliteConnection::rollback()
 {
     if (!sqlite3_get_autocommit(db_))
         run("ROLLBACK", {});
+    if (transactionLock_.owns_lock())
+        transactionLock_.unlock();
 }
 
 void SqliteConnection::fail(std::string_view what) const

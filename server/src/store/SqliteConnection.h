@@ -3,6 +3,8 @@
 #include "store/SqlConnection.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 struct sqlite3;
@@ -12,7 +14,9 @@ namespace velmora {
 
 class SqliteConnection : public SqlConnection {
 public:
-    explicit SqliteConnection(const std::string& path);
+    // `writeLock` is shared by the connections of one store: writers of this process queue on
+    // it instead of in SQLite's busy handler, which sleeps in steps of milliseconds.
+    SqliteConnection(const std::string& path, std::shared_ptr<std::mutex> writeLock);
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -27,6 +31,8 @@ private:
     [[noreturn]] void fail(std::string_view what) const;
 
     sqlite3* db_ = nullptr;
+    std::shared_ptr<std::mutex> writeLock_;
+    std::unique_lock<std::mutex> transactionLock_;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 

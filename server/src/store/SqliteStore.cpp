@@ -10,7 +10,9 @@ constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", ""};
 
 SqliteStore::SqliteStore(const std::string& path, std::size_t connections)
     : SqlStore(kSqlite, std::make_unique<ConnectionPool>(
-                            connections, [&path] { return std::make_unique<SqliteConnection>(path); }))
+                            connections, [&path, lock = std::make_shared<std::mutex>()] {
+                                return std::make_unique<SqliteConnection>(path, lock);
+                            }))
 {
 }
 

@@ -49,6 +49,15 @@ struct Entry {
 
 enum class EntryOrder { Oldest, Newest };
 
+// What the update check reports, read in one statement: it is the most frequent request.
+struct UpdateCounters {
+    std::int64_t waitingMessages = 0;
+    std::int64_t news = 0;
+    std::int64_t promotions = 0;
+    std::int64_t careers = 0;
+    std::string privacyPolicyVersion;
+};
+
 struct Message {
     std::int64_t id = 0;
     std::string senderControlId, recipientControlId, body;
@@ -138,6 +147,8 @@ public:
     virtual std::optional<Entry> entry(const std::string& collection, const std::string& owner,
                                        const std::string& key) = 0;
     virtual std::int64_t countEntries(const std::string& collection, const std::string& owner) = 0;
+    // Nothing when no person has that control id.
+    virtual std::optional<UpdateCounters> updateCounters(const std::string& controlId) = 0;
 
     // Person-to-person messages. A pull leases the waiting messages to one answer; the lease is
     // settled once the answer has been written (delivered) or has failed (handed out again).

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Throughput and p99 latency of checkupdates (a read) and popmessage (a write) against nginx
+# serving a static file of the same answer size, in the same run, with wrk on loopback.
+#
+#   wrk-vs-nginx.sh BUILD_DIR [sqlite|postgresql://...] [SERVERS]
+#
+# SERVERS (default 1) server processes share the store; wrk's connections are split between
+# them. Each figure is the median of ROUNDS (default 3) runs of DURATION (default 10s).
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+store_kind=${2:-sqlite}
+servers=${3:-1}
+rounds=${ROUNDS:-3}
+duration=${DURATION:-10s}
+connections=${CONNECTIONS:-256}
+threads=${THREADS:-4}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/velmora-bench.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+store="sqlite:$work/bench.sqlite"
+[ "$store_kind" = sqlite ] || store=$store_kind
+
+ports=()
+for i in $(seq 1 "$servers"); do
+  "$build/server/velmora-server" --listen 127.0.0.1:0 --store "$store" --seed "$here/../seed/demo.json" \
+    --threads "$threads" --no-access-log --uploads "$work/uploads" >"$work/server$i.out" 2>"$work/server$i.log" &
+  pids+=($!)
+  for _ in $(seq 50); do grep -q listening "$work/server$i.out" 2>/dev/null && break; sleep 0.1; done
+  ports+=("$(sed -n 's/^listening on .*://p' "$work/server$i.out")")
+  [ -n "${ports[-1]}" ] || { cat "$work/server$i.log"; exit 1; }
+done
+
+checkupdates="/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021"
+popmessage="/KDXMobileAPI/api/messenger/popmessage?recipient_control_id=20033"
+mkdir -p "$work/html"
+curl -s "http://127.0.0.1:${ports[0]}$checkupdates" >"$work/html/checkupdates.xml"
+curl -s "http://127.0.0.1:${ports[0]}$popmessage" >"$work/html/popmessage.xml"
+
+nginx_port=$(free_port)
+cat >"$work/nginx.conf" <<CONF
+worker_processes $threads;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  default_type application/xml;
+  keepalive_requests 1000000;
+  server { listen 127.0.0.1:$nginx_port; root $work/html; }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work"
+pids+=("$(cat "$work/nginx.pid")")
+
+# Prints "requests/s p99-ms" for one run against the given base URLs (connections split).
+measure() {
+  local path=$1; shift
+  local bases=("$@") outs=() n=${#bases[@]}
+  for i in "${!bases[@]}"; do
+    wrk -t"$threads" -c"$((connections / n))" -d"$duration" --latency "${bases[$i]}$path" >"$work/wrk$i.txt" &
+    outs+=($!)
+  done
+  wait "${outs[@]}"
+  for i in "${!bases[@]}"; do cat "$work/wrk$i.txt"; done | awk '
+    /Requests\/sec/ { rps += $2 }
+    /^ +99%/ { v = $2; ms = v + 0; if (v ~ /us$/) ms /= 1000; else if (v ~ /[^m]s$/) ms *= 1000; if (ms > p99) p99 = ms }
+    /Non-2xx/ { bad += $NF }
+    END { printf "%.0f %.2f %d\n", rps, p99, bad }'
+}
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+server_bases=()
+for port in "${ports[@]}"; do server_bases+=("http://127.0.0.1:$port"); done
+echo "store: ${store_kind%%:*}, servers: $servers, server threads and nginx workers: $threads, wrk: $connections connections, $rounds x $duration"
+printf "%-13s %6s %12s %9s %12s %9s %7s %7s\n" operation bytes server_rps p99_ms nginx_rps p99_ms ratio errors
+for name in checkupdates popmessage; do
+  path=$checkupdates; file=checkupdates.xml
+  [ "$name" = popmessage ] && { path=$popmessage; file=popmessage.xml; }
+  : >"$work/s.txt"; : >"$work/n.txt"
+  for _ in $(seq "$rounds"); do
+    measure "$path" "${server_bases[@]}" >>"$work/s.txt"
+    measure "/$file" "http://127.0.0.1:$nginx_port" >>"$work/n.txt"
+  done
+  s_rps=$(cut -d' ' -f1 "$work/s.txt" | median); s_p99=$(cut -d' ' -f2 "$work/s.txt" | median)
+  n_rps=$(cut -d' ' -f1 "$work/n.txt" | median); n_p99=$(cut -d' ' -f2 "$work/n.txt" | median)
+  errors=$(awk '{ e += $3 } END { print e + 0 }' "$work/s.txt")
+  printf "%-13s %6s %12s %9s %12s %9s %7.2f %7s\n" "$name" "$(wc -c <"$work/html/$file")" "$s_rps" "$s_p99" \
+    "$n_rps" "$n_p99" "$(awk -v a="$s_rps" -v b="$n_rps" 'BEGIN { print a / b }')" "$errors"
+done
