@@ -150,6 +150,8 @@ void Sidebar::addRow(const platform::ElementPtr& row)
 std::shared_ptr<SidebarItem> Sidebar::createSidebarItem(int id, const std::string& itemType)
 {
     auto item = SidebarItem::make(id, itemType);
+    // Named after its module, so that scripts and tests can find a row.
+    item->setName("module" + std::to_string(id));
     SidebarItem* raw = item.get();
     item->armSelect([this, raw](Event&) { onItemSelect(*raw); });
     return item;
