@@ -97,6 +97,52 @@ ScrollableArea* DialogBox::messageArea(int look) const
     }
 }
 
+const char* DialogBox::lookName(int look)
+{
+    switch (look) {
+    case Message: return "message";
+    case Question: return "question";
+    case Notice: return "notice";
+    case UntitledQuestion: return "untitled-question";
+    case Agreement: return "agreement";
+    default: return "none";
+    }
+}
+
+namespace {
+
+// Where each look keeps its title and message ("" where it has none).
+struct Texts {
+    const char* title;
+    const char* message;
+};
+
+Texts textsOf(int look)
+{
+    switch (look) {
+    case DialogBox::Message:
+    case DialogBox::Question: return {"msgContainer/txtTitle", "msgContainer/txtMessage"};
+    case DialogBox::Notice: return {"txtTitle", "txtMessage"};
+    case DialogBox::UntitledQuestion: return {"", "msgContainer2/txtMessage"};
+    case DialogBox::Agreement: return {"msgContainer3/txtTitle", "msgContainer3/txtMessage"};
+    default: return {"", ""};
+    }
+}
+
+}  // namespace
+
+std::string DialogBox::shownTitle()
+{
+    const char* path = textsOf(currentLook()).title;
+    return *path ? part<TextField>(path).text() : std::string();
+}
+
+std::string DialogBox::shownMessage()
+{
+    const char* path = textsOf(currentLook()).message;
+    return *path ? part<TextField>(path).text() : std::string();
+}
+
 void DialogBox::open(Look look)
 {
     gotoLook(look);

@@ -64,6 +64,11 @@ public:
     void yesNo3(const std::string& strMessage, Callback returnOption1, std::any param = {},
                 const std::string& strTitle = "", const std::string& menu1 = "Yes", const std::string& menu2 = "No");
 
+    // What the current look shows, for automation and tests.
+    static const char* lookName(int look);
+    std::string shownTitle();
+    std::string shownMessage();
+
     // The message area of a look with a scrolled container (Message/Question, 4, 5), or nullptr
     // before that look was first shown.
     ScrollableArea* messageArea(int look) const;
