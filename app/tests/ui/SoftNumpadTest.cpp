@@ -1,6 +1,7 @@
 #include "ui/SoftNumpad.h"
 
 #include "Globals.h"
+#include "ui/MainContainer.h"
 #include "ui/ToolkitStage.h"
 #include "platform/display/TextField.h"
 
@@ -111,6 +112,19 @@ TEST_P(OkKey, FillsAnEmptyFieldRunsTheCallbackAndLetsGo)
 
 INSTANTIATE_TEST_SUITE_P(DefaultValues, OkKey,
                          ::testing::Values(OkCase{"", "0", "0"}, OkCase{"", "12", "12"}, OkCase{"36", "0", "36"}));
+
+TEST_F(SoftNumpadTest, OkAndDismissResetTheMainContainer)
+{
+    for (const char* how : {"ok", "dismiss"}) {
+        MainContainer main;  // not shown: only its keyboard state matters here
+        attach();
+        if (std::string(how) == "ok")
+            key("btnOk");
+        else
+            numpad->dismiss();
+        EXPECT_EQ(main.keyboardAcquired(), 2) << how;
+    }
+}
 
 TEST_F(SoftNumpadTest, DismissForgetsTheCallbacksButKeepsTheField)
 {
