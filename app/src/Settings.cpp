@@ -14,7 +14,7 @@ const std::map<std::string, std::string>& defaults()
         {"reload_reference", "1000000000000000000000000001"},
         {"account_creation_url", "https://velmora.example/account/create"},
         {"privacy_policy_url", "https://shop.velmora.example/page/privacy-policy"},
-        {"velmora_team_avatar_url", "http://127.0.0.1:8080/images/velmora-team.png"},
+        {"velmora_team_avatar_url", "images/avatars/velmora-team.png"},
         {"customer_care_details",
          "call our customer care hotline at +63 2 8123 4567 or e-mail care@velmora.example."},
         {"request_timeout_ms", "30000"},
@@ -86,6 +86,10 @@ const std::string& Settings::factoryDefaultPin() { return get("factory_default_p
 const std::string& Settings::reloadReference() { return get("reload_reference"); }
 const std::string& Settings::accountCreationUrl() { return get("account_creation_url"); }
 const std::string& Settings::privacyPolicyUrl() { return get("privacy_policy_url"); }
-const std::string& Settings::velmoraTeamAvatarUrl() { return get("velmora_team_avatar_url"); }
+std::string Settings::velmoraTeamAvatarUrl()
+{
+    const auto& value = get("velmora_team_avatar_url");
+    return value.find("://") == std::string::npos ? serverRoot() + value : value;
+}
 const std::string& Settings::customerCareDetails() { return get("customer_care_details"); }
 int Settings::requestTimeoutMs() { return getInt("request_timeout_ms"); }

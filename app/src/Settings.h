@@ -24,7 +24,8 @@ public:
     static const std::string& reloadReference();   // 28 digits, sent with every load request
     static const std::string& accountCreationUrl();
     static const std::string& privacyPolicyUrl();  // ends in "/page/privacy-policy"
-    static const std::string& velmoraTeamAvatarUrl();
+    // An address without a scheme lies on the server root.
+    static std::string velmoraTeamAvatarUrl();
     static const std::string& customerCareDetails();
     static int requestTimeoutMs();
 

@@ -20,6 +20,8 @@ MainContainer::MainContainer()
 
 MainContainer::~MainContainer()
 {
+    if (const auto st = listenedStage_.lock())
+        for (const auto id : stageListeners_) st->off(id);
     if (Globals::mainContainer == this) Globals::mainContainer = nullptr;
 }
 
@@ -30,12 +32,16 @@ void MainContainer::firstShown()
     on(platform::EventType::Frame, [this](platform::Event&) { tick(); });
     // Keyboard events bubble from the focused field up to the stage, wherever the field lies.
     auto* st = stage();
-    st->on(platform::EventType::KeyboardActivate, [this](platform::Event&) {
-        if (activationSeen_) return;
-        activationSeen_ = true;
-        keyboardAcquired_ = 1;
-    });
-    st->on(platform::EventType::KeyboardDeactivate, [this](platform::Event&) { resetY(); });
+    listenedStage_ = st->weak_from_this();
+    stageListeners_ = {
+        st->on(platform::EventType::KeyboardActivate,
+               [this](platform::Event&) {
+                   if (activationSeen_) return;
+                   activationSeen_ = true;
+                   keyboardAcquired_ = 1;
+               }),
+        st->on(platform::EventType::KeyboardDeactivate, [this](platform::Event&) { resetY(); }),
+    };
     showLoginPage();
 }
 
@@ -83,18 +89,7 @@ void MainContainer::getKeyboardHeight()
 
 void MainContainer::rippleStep()
 {
-    auto* pointer = Globals::touchPointer;
-    if (!pointer) return;
-    if (auto* st = stage()) pointer->setPosition(st->pointer().x, st->pointer().y);
-    if (pointer->alpha() > 0) {
-        pointer->setVisible(true);
-        pointer->setAlpha(pointer->alpha() * 0.9 - 0.01);
-        pointer->setScaleX(pointer->scaleX() * 1.5);
-        pointer->setScaleY(pointer->scaleY() * 1.5);
-    } else {
-        pointer->clearClip();
-        pointer->setVisible(false);
-    }
+    if (auto* st = stage(); st && Globals::touchPointer) Globals::touchPointer->advance(st->pointer());
 }
 
 void MainContainer::tick()

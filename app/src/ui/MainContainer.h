@@ -6,6 +6,7 @@
 #include "platform/display/Container.h"
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 class KeyboardHeight;
@@ -52,4 +53,7 @@ private:
     int ctr_ = 0;
     bool activationSeen_ = false;
     bool started_ = false;
+    // The stage outlives the container: its keyboard listeners are removed with it.
+    std::weak_ptr<platform::Element> listenedStage_;
+    std::vector<platform::ListenerId> stageListeners_;
 };

@@ -14,7 +14,8 @@ TEST(AppLayouts, EverySymbolBuildsWithThePartsItsClassLooksUp)
     registerAppClasses();
     auto& layouts = platform::LayoutLibrary::instance();
     layouts.create("CheckBox");  // loads the app's layout folder
-    const auto names = layouts.symbolNames();
+    // Only the app's own layouts: other tests load symbols of their own into the library.
+    const auto names = layouts.symbolNames(platform::LayoutLibrary::defaultDirectory());
     ASSERT_GT(names.size(), 10u);
     for (const auto& name : names) {
         try {

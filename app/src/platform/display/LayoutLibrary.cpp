@@ -333,10 +333,11 @@ Color LayoutLibrary::colour(std::string_view name) const
     throw LayoutError("layout colour '" + std::string(name) + "' is neither #RRGGBB nor a palette name");
 }
 
-std::vector<std::string> LayoutLibrary::symbolNames() const
+std::vector<std::string> LayoutLibrary::symbolNames(std::string_view folder) const
 {
     std::vector<std::string> names;
-    for (const auto& entry : impl_->symbols) names.push_back(entry.first);
+    for (const auto& [name, definition] : impl_->symbols)
+        if (definition.source.starts_with(folder)) names.push_back(name);
     return names;
 }
 

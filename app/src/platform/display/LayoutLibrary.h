@@ -41,8 +41,8 @@ public:
     // The palette of the layouts (<palette name="#RRGGBB" .../>).
     Color colour(std::string_view name) const;
 
-    // Every symbol the loaded layouts declare, by name.
-    std::vector<std::string> symbolNames() const;
+    // Every symbol the loaded layouts declare, by name; with a folder, only those of its files.
+    std::vector<std::string> symbolNames(std::string_view folder = {}) const;
     // Every part path the layout declares for a symbol, in all looks (for the layout test).
     std::vector<std::string> partPaths(std::string_view symbol) const;
 

@@ -1,6 +1,7 @@
 // Sign-in against a scripted server on loopback: the field checks, every answer of the login,
 // code and policy requests, resend, the entry step and what it stores, and session restore.
 #include "Globals.h"
+#include "Settings.h"
 #include "LoginFields.h"
 #include "SimValidator.h"
 #include "platform/display/Stage.h"
@@ -349,7 +350,8 @@ TEST_F(LoginScreenTest, NotRememberedUserStillGetsOneTeamContactPerSignIn)
     ASSERT_EQ(team.size(), 1u);
     EXPECT_EQ(team[0]["name"], "Velmora Team");
     EXPECT_EQ(team[0]["can_reply"], "0");
-    EXPECT_EQ(team[0]["image_url"], "http://127.0.0.1:8080/images/velmora-team.png");
+    // The avatar lies on the server root unless a setting gives a whole address.
+    EXPECT_EQ(team[0]["image_url"], Settings::serverRoot() + "images/avatars/velmora-team.png");
     EXPECT_EQ(Globals::executeSQL("SELECT * FROM messages WHERE sender_cid = '100'").size(), 2u);
 }
 
