@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -84,27 +85,73 @@ std::string integerText(simdjson::dom::element number) {
     }
 }
 
-void appendMember(std::string& out, std::string_view name, simdjson::dom::element value);
+// Writes the conversion. In the spec form every element has a closing tag, as the conversion
+// is defined. In the canonical form the text is written as the XML writer would write it
+// again after parsing (empty and blank-only elements closed at once), so that a conversion
+// the parser would accept unchanged need not be parsed and written out a second time;
+// `canonical` turns false as soon as something could come out different (a name that is not
+// a plain XML name, a control character or a carriage return in a text).
+struct Conversion {
+    std::string out;
+    bool canonicalForm = false;
+    bool canonical = true;
+};
 
-void appendMembers(std::string& out, simdjson::dom::element value) {
+bool isPlainName(std::string_view name)
+{
+    if (name.empty()) return false;
+    const auto first = static_cast<unsigned char>(name[0]);
+    if (!(std::isalpha(first) || first == '_')) return false;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.')) return false;
+    }
+    return true;
+}
+
+// Whether a text comes out of a parse and a write-out as it went in: no control characters
+// but tab and line feed (the parser turns CR LF into LF, the writer escapes the others).
+bool survivesRoundTrip(std::string_view text)
+{
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n') return false;
+    }
+    return true;
+}
+
+void appendMember(Conversion& c, std::string_view name, simdjson::dom::element value);
+
+void appendMembers(Conversion& c, simdjson::dom::element value) {
     simdjson::dom::object object;
     simdjson::dom::array array;
     if (value.get(object) == simdjson::SUCCESS) {
         for (const simdjson::dom::key_value_pair member : object)
-            appendMember(out, member.key, member.value);
+            appendMember(c, member.key, member.value);
     } else if (value.get(array) == simdjson::SUCCESS) {
+        c.canonical = false;  // element names made of digits are no XML names
         std::size_t index = 0;
         for (const simdjson::dom::element item : array)
-            appendMember(out, std::to_string(index++), item);
+            appendMember(c, std::to_string(index++), item);
     }
 }
 
-void appendMember(std::string& out, std::string_view name, simdjson::dom::element value) {
+void appendMember(Conversion& c, std::string_view name, simdjson::dom::element value) {
+    if (c.canonicalForm && !isPlainName(name)) c.canonical = false;
+    std::string& out = c.out;
+    const std::size_t start = out.size();
     out += '<';
     out += name;
     out += '>';
+    const std::size_t content = out.size();
     switch (value.type()) {
         case simdjson::dom::element_type::STRING:
+            if (c.canonicalForm) {
+                const std::string_view text = value.get_string().value_unsafe();
+                // Blank-only texts vanish in the parser: the element stays empty.
+                if (!text.empty() && text.find_first_not_of(" \t\n") == std::string_view::npos) break;
+                if (!survivesRoundTrip(text)) c.canonical = false;
+            }
             appendEscaped(out, value);
             break;
         case simdjson::dom::element_type::BOOL:
@@ -116,17 +163,25 @@ void appendMember(std::string& out, std::string_view name, simdjson::dom::elemen
             out += integerText(value);
             break;
         default:
-            appendMembers(out, value);
+            appendMembers(c, value);
+    }
+    if (c.canonicalForm && out.size() == content) {
+        out.resize(start);
+        out += '<';
+        out += name;
+        out += "/>";
+        return;
     }
     out += "</";
     out += name;
     out += '>';
 }
 
-void appendDocument(std::string& out, simdjson::dom::element value, bool isParent) {
-    if (isParent) out += "<response>";
-    appendMembers(out, value);
-    if (isParent) out += "</response>";
+void appendDocument(Conversion& c, simdjson::dom::element value, bool isParent) {
+    if (isParent) c.out += "<response>";
+    appendMembers(c, value);
+    if (isParent) c.out += "</response>";
+    if (isParent && c.canonicalForm && c.out == "<response></response>") c.out = "<response/>";
 }
 
 // The parsed JSON, valid until the next call on this thread; nullopt when it is no JSON. The
@@ -144,11 +199,15 @@ std::optional<simdjson::dom::element> parseJson(std::string_view body) {
 }
 
 std::string normaliseJson(simdjson::dom::element value, std::size_t bodySize) {
-    std::string converted;
-    converted.reserve(bodySize + bodySize / 2);  // names are written twice
-    appendDocument(converted, value, true);
-    const AnswerReader document(withoutDefaultNamespaces(std::move(converted)));
-    // The reader parsed the converted text in place; when that failed, it is made again.
+    Conversion canonical;
+    canonical.canonicalForm = true;
+    canonical.out.reserve(bodySize + bodySize / 2);  // names are written twice
+    appendDocument(canonical, value, true);
+    const std::size_t converted = canonical.out.size();
+    std::string text = withoutDefaultNamespaces(std::move(canonical.out));
+    // Well-formed by construction and already as the writer would write it: done.
+    if (canonical.canonical && text.size() == converted) return text;
+    const AnswerReader document(std::move(text));
     return document.ok() ? document.xml() : AnswerNormaliser::JSONtoXMLString(value);
 }
 
@@ -159,9 +218,9 @@ bool AnswerNormaliser::isJSON(std::string_view text) {
 }
 
 std::string AnswerNormaliser::JSONtoXMLString(simdjson::dom::element value, bool isParent) {
-    std::string out;
-    appendDocument(out, value, isParent);
-    return out;
+    Conversion c;
+    appendDocument(c, value, isParent);
+    return std::move(c.out);
 }
 
 AnswerReader AnswerNormaliser::sanitizeXML(std::string_view text) {

@@ -102,3 +102,32 @@ TEST(AnswerNormaliser, SanitizeXmlFailsOnWhatDoesNotParse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The answer step spelled out: convert, remove default namespaces, parse, write out again;
+// the converted text itself when it does not parse.
+std::string stepByStep(const std::string& json)
+{
+    simdjson::dom::parser parser;
+    const simdjson::dom::element value = parser.parse(json);
+    const std::string converted = AnswerNormaliser::JSONtoXMLString(value);
+    const AnswerReader reader = AnswerNormaliser::sanitizeXML(converted);
+    return reader.ok() ? reader.xml() : converted;
+}
+
+TEST(AnswerNormaliser, TheShortcutForJsonGivesWhatTheStepsGive)
+{
+    const char* cases[] = {
+        R"({"a":"x","b":"","c":"   ","d":" y ","e":"\t\n","f":"tab\there"})",
+        R"({"nl":"one\ntwo","cr":"one\r\ntwo","ctl":"bell\u0007","nul":"a\u0000b"})",
+        R"({"o":{},"p":{"q":{}},"r":[],"s":[1,2],"t":{"u":null,"v":2.5,"w":7}})",
+        R"({"ns":"xmlns=\"urn:x\" kept?","amp":"a & b < c > d","quote":"say \"hi\"","uni":"Peña ⚓"})",
+        R"({"a:b":"colon","1st":"digit first","-x":"dash first","_ok":"fine","é":"accent"})",
+        R"({})",
+        R"({"response":"VALID"})",
+    };
+    for (const char* json : cases) EXPECT_EQ(AnswerNormaliser::normalise(json), stepByStep(json)) << json;
+}
+
+}  // namespace
