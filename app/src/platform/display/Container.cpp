@@ -40,7 +40,7 @@ void Container::removeChild(Element* child)
     ElementPtr keep = childPtr(child);
     // Removed runs while the subtree is still on the stage, so listeners can reach it; a
     // listener that removes the same element again does not repeat it.
-    if (!child->leaving_ && onStage()) child->leftStage();
+    if (child->announced_ > announced_ && onStage()) child->leftStage();
     detach(child);
 }
 
@@ -121,20 +121,24 @@ Element* Container::hitTest(Point stagePoint)
     return mouseEnabled() && graphics_.hits(local) ? this : nullptr;
 }
 
+// Children that a listener added meanwhile were announced by addChild (their stamps are newer
+// than ours), and those it removed are no longer ours: each child hears the news once.
 void Container::enteredStage()
 {
     Element::enteredStage();
+    const std::uint64_t mine = announced_;
     const std::vector<ElementPtr> copy = children_;
     for (const ElementPtr& c : copy)
-        if (c->parent_ == this && onStage()) c->enteredStage();
+        if (c->parent_ == this && c->announced_ < mine && onStage()) c->enteredStage();
 }
 
 void Container::leftStage()
 {
+    const std::uint64_t mine = announced_;
     Element::leftStage();
     const std::vector<ElementPtr> copy = children_;
     for (const ElementPtr& c : copy)
-        if (c->parent_ == this && onStage()) c->leftStage();
+        if (c->parent_ == this && c->announced_ > mine && onStage()) c->leftStage();
 }
 
 bool Container::hasGraphicsShape() const

@@ -13,6 +13,7 @@ ListenerId nextListenerId = 1;
 // One counter for all elements: a revision is never reused, not even by an element that
 // takes a destroyed one's address, so a stale bitmap can never pass for a fresh one.
 std::uint64_t lastRevision = 0;
+std::uint64_t lastAnnouncement = 0;
 }
 
 Element::Element() : revision_(++lastRevision) {}
@@ -228,13 +229,13 @@ void Element::placementChanged()
 
 void Element::enteredStage()
 {
-    leaving_ = false;
+    announced_ = ++lastAnnouncement;
     emit(EventType::Added, false);
 }
 
 void Element::leftStage()
 {
-    leaving_ = true;
+    announced_ = 0;
     emit(EventType::Removed, false);
 }
 

@@ -125,7 +125,10 @@ private:
     Container* parent_ = nullptr;
     std::shared_ptr<Element> mask_;
     int maskedBy_ = 0;
-    bool leaving_ = false;  // Removed was dispatched; cleared when it enters a stage again
+    // When Added was sent for the current stay on a stage (stamps only grow), 0 once Removed
+    // was. A child counts as announced only when its stamp is newer than its parent's, so a
+    // stamp left over from a destroyed stage means nothing.
+    std::uint64_t announced_ = 0;
     std::uint64_t revision_;
     struct Slot {
         ListenerId id;

@@ -173,6 +173,44 @@ TEST(StageLifecycle, AddedAndRemovedReachTheWholeSubtreeAndListenersMayChangeIt)
     EXPECT_EQ(log, (std::vector<std::string>{"leaf+"}));
 }
 
+// A child added or re-added from inside an Added listener gets Added once, from its own
+// addChild; one removed before its turn gets neither Added nor Removed.
+TEST(StageLifecycle, ChildrenAddedByAnAddedListenerHearAddedOnce)
+{
+    Stage stage(100, 100);
+    auto panel = std::make_shared<Container>();
+    auto early = std::make_shared<Shape>();
+    auto late = std::make_shared<Shape>();
+    auto dropped = std::make_shared<Shape>();
+    panel->addChild(early);
+    panel->addChild(dropped);
+    std::vector<std::string> log;
+    const auto logAs = [&](const std::shared_ptr<Shape>& s, const std::string& name) {
+        s->on(EventType::Added, [&log, name](Event&) { log.push_back(name + "+"); });
+        s->on(EventType::Removed, [&log, name](Event&) { log.push_back(name + "-"); });
+    };
+    logAs(early, "early");
+    logAs(late, "late");
+    logAs(dropped, "dropped");
+    panel->on(EventType::Added, [&](Event&) {
+        panel->addChild(late);
+        panel->addChild(early);  // re-added before its turn: moved to the top, not announced twice
+        panel->removeChild(dropped.get());
+    });
+
+    stage.addChild(panel);
+    EXPECT_EQ(log, (std::vector<std::string>{"late+", "early+"}));
+    log.clear();
+    stage.removeChild(panel.get());
+    EXPECT_EQ(log, (std::vector<std::string>{"late-", "early-"}));
+
+    // A subtree that outlives its stage is announced afresh on the next one.
+    { Stage gone(10, 10); gone.addChild(panel); }
+    log.clear();
+    stage.addChild(panel);
+    EXPECT_EQ(log, (std::vector<std::string>{"late+", "early+"}));
+}
+
 TEST(StageTick, FrameReachesListenersOnStageAndNewcomersStartNextFrame)
 {
     Stage stage(100, 100);
