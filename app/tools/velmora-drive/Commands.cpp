@@ -4,6 +4,7 @@
 #include "Targets.h"
 #include "platform/display/Element.h"
 #include "platform/display/Stage.h"
+#include "platform/keyboard/KeyboardOverlay.h"
 
 #include <iostream>
 #include <sstream>
@@ -77,7 +78,7 @@ const bool registered = [] {
     });
     Driver::registerCommand("type", [](Driver& d, const std::string& a) {
         if (!d.host().stage().focus()) throw DriveFailure("no input has the focus");
-        d.host().stage().injectText(a);
+        d.host().keyboard().type(a);
     });
     Driver::registerCommand("key", [](Driver& d, const std::string& a) {
         auto& stage = d.host().stage();

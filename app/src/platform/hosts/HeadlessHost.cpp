@@ -3,6 +3,8 @@
 #include "platform/display/Fonts.h"
 #include "platform/display/Stage.h"
 #include "platform/hosts/DesktopServices.h"
+#include "platform/hosts/KeyboardPainter.h"
+#include "platform/keyboard/KeyboardOverlay.h"
 #include "platform/qt/OffscreenApplication.h"
 #include "platform/render/Renderer.h"
 
@@ -15,14 +17,22 @@ struct HeadlessHost::Impl {
         loadFonts();
         stage = std::make_shared<Stage>(options.width, options.height);
         services = DesktopServices::install(*stage, options);
+        keyboard = std::make_unique<KeyboardOverlay>(
+            *stage, [height = services.keyboardHeight](double px) { height->setHeight(px); });
     }
 
-    ~Impl() { DesktopServices::uninstall(*stage); }
+    ~Impl()
+    {
+        keyboard.reset();  // it holds the stage's focus observer, which the app's clean-up may trigger
+        DesktopServices::uninstall(*stage);
+    }
 
     HostOptions options;
     std::shared_ptr<Stage> stage;
     DesktopServices services;
+    std::unique_ptr<KeyboardOverlay> keyboard;
     Renderer renderer;
+    Image withKeyboard;
 };
 
 HeadlessHost::HeadlessHost(HostOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -30,6 +40,8 @@ HeadlessHost::HeadlessHost(HostOptions options) : impl_(std::make_unique<Impl>(s
 HeadlessHost::~HeadlessHost() = default;
 
 Stage& HeadlessHost::stage() { return *impl_->stage; }
+
+KeyboardOverlay& HeadlessHost::keyboard() { return *impl_->keyboard; }
 
 const HostOptions& HeadlessHost::options() const { return impl_->options; }
 
@@ -45,7 +57,13 @@ void HeadlessHost::processEvents() { OffscreenApplication::processEvents(); }
 
 bool HeadlessHost::requestsInFlight() const { return impl_->services.requestsInFlight(); }
 
-const Image& HeadlessHost::render() { return impl_->renderer.render(*impl_->stage); }
+const Image& HeadlessHost::render()
+{
+    const Image& frame = impl_->renderer.render(*impl_->stage);
+    if (!impl_->keyboard->shown()) return frame;
+    impl_->withKeyboard = KeyboardPainter::composite(frame, impl_->keyboard->board());
+    return impl_->withKeyboard;
+}
 
 bool HeadlessHost::screenshot(const std::string& path) { return Renderer::savePng(render(), path); }
 

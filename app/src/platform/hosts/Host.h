@@ -8,6 +8,7 @@
 
 namespace platform {
 
+class KeyboardOverlay;
 class Stage;
 
 struct HostOptions {
@@ -31,7 +32,9 @@ using AppEntry = std::function<void(Stage& stage, const HostOptions& options)>;
 // physical keyboard types into the focused input. Returns the exit code.
 int runWindowHost(int argc, char** argv, AppEntry entry);
 
-// Offscreen: frames happen only when told. Installs the real services on the data directory.
+// Offscreen: frames happen only when told. Installs the real services on the data directory
+// and the same on-screen keyboard as the window (shown while an input has the focus, its
+// height reported through the keyboard-height extension); frames rendered here show it.
 class HeadlessHost {
 public:
     explicit HeadlessHost(HostOptions options);
@@ -40,6 +43,7 @@ public:
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
     Stage& stage();
+    KeyboardOverlay& keyboard();
     const HostOptions& options() const;
     void start(const AppEntry& entry);
 
@@ -48,6 +52,7 @@ public:
     // Delivers pending completions without a tick.
     void processEvents();
     bool requestsInFlight() const;
+    // The frame as the phone shows it: the display list with the keyboard over it when shown.
     const Image& render();
     bool screenshot(const std::string& path);
 

@@ -1,7 +1,9 @@
 // Before any Qt header: Qt's `emit` macro would swallow Element::emit.
 #include "platform/display/Stage.h"
 
+#include "platform/hosts/KeyboardPainter.h"
 #include "platform/hosts/PhoneWindow.h"
+#include "platform/keyboard/KeyboardOverlay.h"
 #include "platform/render/QtImage.h"
 
 #include <QGuiApplication>
@@ -42,7 +44,7 @@ bool printable(const QString& text)
 
 }  // namespace
 
-PhoneWindow::PhoneWindow(Stage& stage) : stage_(stage)
+PhoneWindow::PhoneWindow(Stage& stage, KeyboardOverlay& keyboard) : stage_(stage), keyboard_(keyboard)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     scale_ = std::min({1.0, kScreenShare * available.width() / stage.stageWidth(),
@@ -77,6 +79,11 @@ void PhoneWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(0, 0, width(), height()), wrapAsQImage(frame));
+    if (!keyboard_.shown())
+        return;
+    // Painted at the window's own resolution, so the keys stay crisp when the screen is scaled down.
+    painter.scale(scale_, scale_);
+    KeyboardPainter::paint(painter, keyboard_.board());
 }
 
 Point PhoneWindow::toStage(const QMouseEvent& event) const
@@ -87,19 +94,19 @@ Point PhoneWindow::toStage(const QMouseEvent& event) const
 void PhoneWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        stage_.injectPress(toStage(*event));
+        keyboard_.injectPress(toStage(*event));
 }
 
 void PhoneWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
-        stage_.injectMove(toStage(*event));
+        keyboard_.injectMove(toStage(*event));
 }
 
 void PhoneWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        stage_.injectRelease(toStage(*event));
+        keyboard_.injectRelease(toStage(*event));
 }
 
 void PhoneWindow::keyPressEvent(QKeyEvent* event)

@@ -8,14 +8,17 @@
 
 namespace platform {
 
+class KeyboardOverlay;
 class Stage;
 
 // The device screen in a desktop window, scaled down to fit the monitor. The mouse is the
-// finger (moves count only while the button is down) and the physical keyboard types into
-// the focused input. The stage ticks once per display refresh.
+// finger (moves count only while the button is down); it goes through the on-screen keyboard,
+// drawn over the bottom of the screen while an input has the focus, which keeps the clicks on
+// its keys. The physical keyboard types into the focused input too. The stage ticks once per
+// display refresh.
 class PhoneWindow : public QRasterWindow {
 public:
-    explicit PhoneWindow(Stage& stage);
+    PhoneWindow(Stage& stage, KeyboardOverlay& keyboard);
 
     void startTicking();
 
@@ -31,6 +34,7 @@ private:
     void tick();
 
     Stage& stage_;
+    KeyboardOverlay& keyboard_;
     Renderer renderer_;
     QTimer ticker_;
     double scale_ = 1;  // window pixels per device pixel

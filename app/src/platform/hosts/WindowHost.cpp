@@ -4,6 +4,7 @@
 #include "platform/display/Stage.h"
 #include "platform/hosts/DesktopServices.h"
 #include "platform/hosts/PhoneWindow.h"
+#include "platform/keyboard/KeyboardOverlay.h"
 
 #include <QGuiApplication>
 
@@ -24,10 +25,11 @@ int runWindowHost(int argc, char** argv, AppEntry entry)
     QGuiApplication app(argc, argv);
     loadFonts();
     auto stage = std::make_shared<Stage>(options.width, options.height);
-    DesktopServices::install(*stage, options);
+    const DesktopServices services = DesktopServices::install(*stage, options);
     int code = 0;
     {
-        PhoneWindow window(*stage);
+        KeyboardOverlay keyboard(*stage, [height = services.keyboardHeight](double px) { height->setHeight(px); });
+        PhoneWindow window(*stage, keyboard);
         window.show();
         entry(*stage, options);
         window.startTicking();

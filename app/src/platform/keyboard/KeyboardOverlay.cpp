@@ -1,0 +1,106 @@
+#include "platform/keyboard/KeyboardOverlay.h"
+
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+
+namespace platform {
+
+KeyboardOverlay::KeyboardOverlay(Stage& stage, HeightReport reportHeight)
+    : stage_(stage), reportHeight_(std::move(reportHeight))
+{
+    fitStage();
+    stage_.setFocusObserver([this](TextField*, TextField* now) { focusChanged(now); });
+    // A rotated or resized screen changes the board's height while it is up.
+    resizeListener_ = stage_.on(EventType::Resize, [this](Event&) {
+        fitStage();
+        if (shown_) reportHeight_(board_.height());
+    });
+    focusChanged(stage_.focus());
+}
+
+KeyboardOverlay::~KeyboardOverlay()
+{
+    stage_.setFocusObserver(nullptr);
+    stage_.off(resizeListener_);
+}
+
+const OnScreenKeyboard& KeyboardOverlay::board()
+{
+    fitStage();
+    return board_;
+}
+
+void KeyboardOverlay::fitStage() { board_.setScreen(stage_.stageWidth(), stage_.stageHeight()); }
+
+// Runs before the stage dispatches KeyboardActivate/Deactivate, so listeners of those events
+// already read the new height.
+void KeyboardOverlay::focusChanged(TextField* now)
+{
+    const bool show = now != nullptr;
+    if (show == shown_) return;
+    shown_ = show;
+    board_.reset();  // a finger still on the board then lifts without typing
+    reportHeight_(shown_ ? board_.height() : 0.0);
+}
+
+void KeyboardOverlay::injectPress(Point p)
+{
+    pointerOnBoard_ = shown_ && board().contains(p);
+    if (pointerOnBoard_)
+        board_.press(p);
+    else
+        stage_.injectPress(p);
+}
+
+void KeyboardOverlay::injectMove(Point p)
+{
+    if (pointerOnBoard_)
+        board_.slide(p);
+    else
+        stage_.injectMove(p);
+}
+
+void KeyboardOverlay::injectRelease(Point p)
+{
+    if (!pointerOnBoard_) {
+        stage_.injectRelease(p);
+        return;
+    }
+    pointerOnBoard_ = false;
+    board_.slide(p);
+    if (const auto stroke = board_.release()) strike(*stroke);
+}
+
+void KeyboardOverlay::strike(const OnScreenKeyboard::Stroke& stroke)
+{
+    switch (stroke.kind) {
+    case KeyCap::Kind::Character:
+    case KeyCap::Kind::Space: stage_.injectText(stroke.text); break;
+    case KeyCap::Kind::Backspace: stage_.injectKey(Stage::Key::Backspace); break;
+    case KeyCap::Kind::Enter: stage_.injectKey(Stage::Key::Enter); break;
+    case KeyCap::Kind::Hide: stage_.setFocus(nullptr); break;
+    case KeyCap::Kind::Shift:
+    case KeyCap::Kind::Page: break;  // the board switched itself
+    }
+}
+
+void KeyboardOverlay::tapKey(Point p)
+{
+    injectPress(p);
+    injectRelease(p);
+}
+
+void KeyboardOverlay::type(const std::string& utf8)
+{
+    for (std::size_t at = 0, length = 1; at < utf8.size(); at += length) {
+        for (length = 1; at + length < utf8.size() && (utf8[at + length] & 0xC0) == 0x80;) ++length;
+        const std::string ch = utf8.substr(at, length);  // one code point
+        if (!shown_) return;  // a listener took the focus away
+        if (const auto keys = board().keystrokesFor(ch))
+            for (Point p : *keys) tapKey(p);
+        else
+            stage_.injectText(ch);
+    }
+}
+
+}  // namespace platform
