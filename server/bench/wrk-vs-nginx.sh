@@ -2,8 +2,10 @@
 # Throughput and p99 latency of checkupdates (a read) and popmessage (a write) against nginx
 # serving a static file of the same answer size, in the same run, with wrk on loopback.
 #
-#   wrk-vs-nginx.sh BUILD_DIR [sqlite|postgresql://...] [SERVERS]
+#   wrk-vs-nginx.sh BUILD_DIR [sqlite|postgresql://...|postgresql] [SERVERS]
 #
+# "postgresql" alone takes the database from VELMORA_TEST_POSTGRES, as set by
+# server/tests/with-postgres.sh, which can run this script against a throwaway cluster.
 # SERVERS (default 1) server processes share the store; wrk's connections are split between
 # them. Each figure is the median of ROUNDS (default 3) runs of DURATION (default 10s).
 set -euo pipefail
@@ -28,6 +30,7 @@ trap cleanup EXIT
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 store="sqlite:$work/bench.sqlite"
+[ "$store_kind" = postgresql ] && store_kind=$VELMORA_TEST_POSTGRES
 [ "$store_kind" = sqlite ] || store=$store_kind
 
 ports=()
@@ -62,12 +65,14 @@ CONF
 nginx -c "$work/nginx.conf" -p "$work"
 pids+=("$(cat "$work/nginx.pid")")
 
-# Prints "requests/s p99-ms" for one run against the given base URLs (connections split).
+# Prints "requests/s p99-ms errors" for one run against the given base URLs (connections split).
+# SCRIPT is a wrk Lua script that picks the requests, or "-" for PATH alone.
 measure() {
-  local path=$1; shift
-  local bases=("$@") outs=() n=${#bases[@]}
+  local path=$1 script=$2; shift 2
+  local bases=("$@") outs=() n=${#bases[@]} lua=()
+  [ "$script" = - ] || lua=(-s "$script")
   for i in "${!bases[@]}"; do
-    wrk -t"$threads" -c"$((connections / n))" -d"$duration" --latency "${bases[$i]}$path" >"$work/wrk$i.txt" &
+    wrk -t"$threads" -c"$((connections / n))" -d"$duration" --latency "${lua[@]}" "${bases[$i]}$path" >"$work/wrk$i.txt" &
     outs+=($!)
   done
   wait "${outs[@]}"
@@ -84,13 +89,16 @@ server_bases=()
 for port in "${ports[@]}"; do server_bases+=("http://127.0.0.1:$port"); done
 echo "store: ${store_kind%%:*}, servers: $servers, server threads and nginx workers: $threads, wrk: $connections connections, $rounds x $duration"
 printf "%-13s %6s %12s %9s %12s %9s %7s %7s\n" operation bytes server_rps p99_ms nginx_rps p99_ms ratio errors
-for name in checkupdates popmessage; do
-  path=$checkupdates; file=checkupdates.xml
+# popmessage alone mostly finds nothing (as the app's polls do); push+pop makes every pull
+# take a waiting message, so it measures the write path. nginx serves the pull's answer size.
+for name in checkupdates popmessage push+pop; do
+  path=$checkupdates; file=checkupdates.xml; script=-
   [ "$name" = popmessage ] && { path=$popmessage; file=popmessage.xml; }
+  [ "$name" = push+pop ] && { path=/; file=popmessage.xml; script=$here/push-then-pop.lua; }
   : >"$work/s.txt"; : >"$work/n.txt"
   for _ in $(seq "$rounds"); do
-    measure "$path" "${server_bases[@]}" >>"$work/s.txt"
-    measure "/$file" "http://127.0.0.1:$nginx_port" >>"$work/n.txt"
+    measure "$path" "$script" "${server_bases[@]}" >>"$work/s.txt"
+    measure "/$file" - "http://127.0.0.1:$nginx_port" >>"$work/n.txt"
   done
   s_rps=$(cut -d' ' -f1 "$work/s.txt" | median); s_p99=$(cut -d' ' -f2 "$work/s.txt" | median)
   n_rps=$(cut -d' ' -f1 "$work/n.txt" | median); n_p99=$(cut -d' ' -f2 "$work/n.txt" | median)

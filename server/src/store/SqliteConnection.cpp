@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace velmora {
 
 namespace {
@@ -28,11 +30,23 @@ void bindValue(sqlite3_stmt* statement, int index, const SqlValue& value)
         sqlite3_bind_null(statement, index);
 }
 
+// Memory statistics take a process-wide mutex on every allocation; the server's threads would
+// queue on it. It must be switched off before SQLite initialises.
+void configureOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_initialize();
+    });
+}
+
 } // namespace
 
 SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<std::mutex> writeLock)
     : writeLock_(std::move(writeLock)), transactionLock_(*writeLock_, std::defer_lock)
 {
+    configureOnce();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
