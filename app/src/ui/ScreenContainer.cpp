@@ -6,6 +6,7 @@
 #include "platform/display/LayoutLibrary.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "ui/CrewRecordQuery.h"
 #include "ui/DialogBox.h"
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
@@ -95,7 +96,9 @@ void ScreenContainer::dispatch(int id, const std::string& name)
     const auto enter = [](State state) {
         return [state](ScreenContainer& s, const std::string& n) { s.enterState(state, n); };
     };
-    const auto record = [](ScreenContainer&, const std::string& n) { recordArrivesSoon(n); };
+    const auto query = [](CrewRecordQuery::Kind kind) {
+        return [kind](ScreenContainer&, const std::string&) { CrewRecordQuery::start(kind); };
+    };
     static const std::vector<Route> routes = {
         {{1, 21}, nullptr, [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::News, n, "latest_news"); }},
         {{4, 24}, nullptr, enter(State::Links)},
@@ -104,12 +107,12 @@ void ScreenContainer::dispatch(int id, const std::string& name)
         {{2, 22}, nullptr,
          [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Promotions, n, "latest_promotion"); }},
         {{-1}, nullptr, [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Careers, n, "latest_career"); }},
-        {{6}, "1", [](ScreenContainer& s, const std::string& n) { s.guardedRecord(payslipPinText, n); }},
-        {{26}, "2", [](ScreenContainer& s, const std::string& n) { s.guardedRecord(allotmentPinText, n); }},
-        {{10}, nullptr, record},
-        {{9}, nullptr, record},
-        {{8}, nullptr, record},
-        {{11}, nullptr, record},
+        {{6}, "1", query(CrewRecordQuery::Kind::Payslip)},
+        {{26}, "2", query(CrewRecordQuery::Kind::Allotment)},
+        {{10}, nullptr, query(CrewRecordQuery::Kind::PDOS)},
+        {{9}, nullptr, query(CrewRecordQuery::Kind::PEME)},
+        {{8}, nullptr, query(CrewRecordQuery::Kind::FinalBriefing)},
+        {{11}, nullptr, query(CrewRecordQuery::Kind::JoiningInfo)},
         {{14}, nullptr, enter(State::DocumentChecklist)},
         {{13}, nullptr, enter(State::USVisa)},
         {{18, 27}, nullptr, enter(State::MobileReload)},
@@ -159,18 +162,6 @@ platform::ElementPtr ScreenContainer::createScreen(State, const std::string& tit
 }
 
 void ScreenContainer::setTitle(const std::string& title) { txtTitle_->setText(title); }
-
-void ScreenContainer::guardedRecord(const char* pinText, const std::string& name)
-{
-    if (!Globals::pinValidator) return;
-    Globals::pinValidator->validate([name] { recordArrivesSoon(name); }, pinText);
-}
-
-// The crew-record queries come with a later update; the user hears so in the dialog.
-void ScreenContainer::recordArrivesSoon(const std::string& name)
-{
-    if (Globals::dialogBox) Globals::dialogBox->displayMessage("Viewing your " + name + " in the app arrives soon.", name);
-}
 
 void ScreenContainer::askLogOut()
 {

@@ -41,8 +41,6 @@ public:
     static constexpr const char* firstTitle = "News And Updates";
     static constexpr const char* logOutQuestion = "Are you sure you want to log out?";
     static constexpr const char* comingSoon = "Feature coming soon";
-    static constexpr const char* payslipPinText = "Please enter your 4-digit pin to view your payslip";
-    static constexpr const char* allotmentPinText = "Please enter your 4-digit PIN code to view your allotment info";
     static constexpr const char* imageCacheFolder = "cache/images/";
 
     ScreenContainer();
@@ -66,8 +64,6 @@ private:
     void enterFeed(State state, const std::string& title, const char* latestEntry);
     platform::ElementPtr createScreen(State state, const std::string& title) const;
     void setTitle(const std::string& title);
-    void guardedRecord(const char* pinText, const std::string& name);
-    static void recordArrivesSoon(const std::string& name);
     void askLogOut();
     static void emptyImageCache();
 

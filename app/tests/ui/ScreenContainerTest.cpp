@@ -6,6 +6,7 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/testing/TestEventLoop.h"
+#include "ui/CrewRecordQuery.h"
 #include "ui/DialogBox.h"
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
@@ -107,14 +108,15 @@ const Dispatch dispatches[] = {
     {2, "1", "Promotions", State::Promotions, "Promotions", "", ""},
     {22, "2", "Promotions", State::Promotions, "Promotions", "", ""},
     {-1, "2", "Careers", State::Careers, "Careers", "", ""},
-    {6, "1", "Payslip", State::News, start, "", ScreenContainer::payslipPinText},
+    {6, "1", "Payslip", State::News, start, "", CrewRecordQuery::payslipPinText},
     {6, "2", "Payslip", State::News, start, soon, ""},
-    {26, "2", "Allotment Info", State::News, start, "", ScreenContainer::allotmentPinText},
+    {26, "2", "Allotment Info", State::News, start, "", CrewRecordQuery::allotmentPinText},
     {26, "1", "Allotment Info", State::News, start, soon, ""},
-    {10, "1", "PDOS", State::News, start, "Viewing your PDOS in the app arrives soon.", ""},
-    {9, "1", "PEME", State::News, start, "Viewing your PEME in the app arrives soon.", ""},
-    {8, "2", "Final Briefing", State::News, start, "Viewing your Final Briefing in the app arrives soon.", ""},
-    {11, "1", "Joining Info", State::News, start, "Viewing your Joining Info in the app arrives soon.", ""},
+    // The record queries show their dialog once the server has answered.
+    {10, "1", "PDOS", State::News, start, "", ""},
+    {9, "1", "PEME", State::News, start, "", ""},
+    {8, "2", "Final Briefing", State::News, start, "", ""},
+    {11, "1", "Joining Info", State::News, start, "", ""},
     {14, "1", "Document Checklist", State::DocumentChecklist, "Document Checklist", "", ""},
     {13, "1", "US Visa Schedule", State::USVisa, "US Visa Schedule", "", ""},
     {18, "1", "Mobile Reload", State::MobileReload, "Mobile Reload", "", ""},
@@ -203,18 +205,22 @@ TEST_F(ScreenContainerTest, ChoosingTheShownModuleKeepsItsScreenAndStoresTheLate
     EXPECT_EQ(page->state(), State::Careers);
 }
 
-TEST_F(ScreenContainerTest, PayslipRunsItsPlaceholderOnlyAfterTheServerAcceptsThePin)
+TEST_F(ScreenContainerTest, PayslipQueryRunsOnlyAfterTheServerAcceptsThePin)
 {
+    const std::string payroll = "/QuorlinVRDSWebAPI/API/MobileApp/GetPayrollInfo";
     server.answer("/QuorlinVRDSWebAPI/API/MobileApp/GetValidatePIN", 200, "<response><response>true</response></response>");
+    server.answer(payroll, 200, "<PayrollInfo><PayrollDate>May 2025</PayrollDate></PayrollInfo>");
     choose(6, "Payslip");
     ASSERT_TRUE(Globals::pinValidator->visible());
     EXPECT_FALSE(dialog->isActive());
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(payroll), 0);
     Globals::pinValidator->field().setText("4826");
     Globals::pinValidator->confirm();
     ASSERT_TRUE(waitForRequests());
     EXPECT_FALSE(Globals::pinValidator->visible());
-    EXPECT_EQ(dialogMessage(), "Viewing your Payslip in the app arrives soon.");
-    EXPECT_EQ(dialogTitle(), "Payslip");
+    EXPECT_EQ(server.count(payroll), 1);
+    EXPECT_EQ(dialog->shownTitle(), "Payslip for May 2025");
 }
 
 // Log-out runs through the main container, as in the app.
