@@ -105,15 +105,18 @@ constexpr std::string_view kSelectUpdateCounters =
 
 constexpr std::string_view kInsertMessage =
     "INSERT INTO messages (sender, recipient, body, sent_at) VALUES (?, ?, ?, ?) RETURNING id";
-// The lease conditions stand in the outer WHERE too: a concurrent pull that waited for the
-// row lock re-checks them against the committed row and skips what the first pull took.
 // Most pulls find nothing; a read first spares them the write lock.
 constexpr std::string_view kAnyLeasable =
     "SELECT id FROM messages WHERE recipient = ? AND delivered = 0 AND lease_until <= ? LIMIT 1";
+// The lease conditions stand in the outer WHERE too: a concurrent pull that waited for the
+// row lock re-checks them against the committed row and skips what the first pull took.
+// `{skip_locked}` lets PostgreSQL pass over rows another pull is taking instead of waiting
+// for them, so two pulls never wait on each other in opposite orders.
 constexpr std::string_view kLeaseMessages =
     "UPDATE messages SET lease_token = ?, lease_until = ?"
     " WHERE recipient = ? AND delivered = 0 AND lease_until <= ? AND id IN"
-    " (SELECT id FROM messages WHERE recipient = ? AND delivered = 0 AND lease_until <= ? ORDER BY id LIMIT ?)"
+    " (SELECT id FROM messages WHERE recipient = ? AND delivered = 0 AND lease_until <= ? ORDER BY id LIMIT ?"
+    "{skip_locked})"
     " RETURNING id, sender, recipient, body, sent_at";
 constexpr std::string_view kDeliverLease =
     "UPDATE messages SET delivered = 1, lease_token = NULL WHERE lease_token = ?";
@@ -160,12 +163,11 @@ SqlValue nullWhenEmpty(const std::string& text)
     return text.empty() ? SqlValue(nullptr) : SqlValue(text);
 }
 
-std::string withId(std::string_view sql, std::string_view idColumn)
+std::string withToken(std::string_view sql, std::string_view token, std::string_view value)
 {
     std::string out(sql);
-    constexpr std::string_view token = "{id}";
-    for (auto at = out.find(token); at != std::string::npos; at = out.find(token))
-        out.replace(at, token.size(), idColumn);
+    for (auto at = out.find(token); at != std::string::npos; at = out.find(token, at + value.size()))
+        out.replace(at, token.size(), value);
     return out;
 }
 
@@ -246,7 +248,8 @@ std::string User::fullName() const
 }
 
 SqlStore::SqlStore(SqlDialect dialect, std::unique_ptr<ConnectionPool> pool)
-    : dialect_(dialect), pool_(std::move(pool))
+    : dialect_(dialect), pool_(std::move(pool)),
+      leaseMessagesSql_(withToken(kLeaseMessages, "{skip_locked}", dialect.skipLocked))
 {
     migrate();
 }
@@ -264,7 +267,7 @@ void SqlStore::migrate()
                              ") is newer than this server knows; upgrade the server");
         for (auto step = static_cast<std::size_t>(version); step < kMigrations.size(); ++step) {
             for (std::string_view statement : kMigrations[step])
-                run(withId(statement, dialect_.idColumn), {});
+                run(withToken(statement, "{id}", dialect_.idColumn), {});
         }
         const auto latest = static_cast<std::int64_t>(kMigrations.size());
         run(rows.empty() ? kInsertVersion : kUpdateVersion, {latest});
@@ -477,7 +480,7 @@ std::vector<Message> SqlStore::leaseMessages(const std::string& recipientControl
     if (run(kAnyLeasable, {recipientControlId, now}).empty())
         return out;
     for (const auto& row :
-         run(kLeaseMessages, {leaseToken, leaseUntil, recipientControlId, now, recipientControlId, now, limit}))
+         run(leaseMessagesSql_, {leaseToken, leaseUntil, recipientControlId, now, recipientControlId, now, limit}))
         out.push_back(Message{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4)});
     // RETURNING gives no order; the app stores messages in the order it reads them.
     std::sort(out.begin(), out.end(), [](const Message& a, const Message& b) { return a.id < b.id; });

@@ -4,6 +4,7 @@
 #include "store/Store.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -12,6 +13,7 @@ namespace velmora {
 struct SqlDialect {
     std::string_view idColumn;    // an auto-numbered 64-bit primary key
     std::string_view schemaLock;  // run first in the migration transaction; empty when BEGIN already serialises
+    std::string_view skipLocked;  // row-lock clause that skips rows other writers hold; empty without row locks
 };
 
 // The store in plain SQL, shared by SqliteStore and PostgresStore. Creates and migrates its
@@ -80,6 +82,7 @@ private:
 
     SqlDialect dialect_;
     std::unique_ptr<ConnectionPool> pool_;
+    std::string leaseMessagesSql_;
 };
 
 } // namespace velmora

@@ -5,7 +5,8 @@
 namespace velmora {
 
 namespace {
-constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", ""};
+// SQLite has one writer at a time and no row locks.
+constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", "", ""};
 }
 
 SqliteStore::SqliteStore(const std::string& path, std::size_t connections)
