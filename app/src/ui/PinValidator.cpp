@@ -5,6 +5,7 @@
 #include "network/AnswerReader.h"
 #include "network/CrewRecordsApi.h"
 #include "platform/display/LayoutLibrary.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "ui/DialogBox.h"
 #include "ui/SoftNumpad.h"
@@ -173,4 +174,6 @@ void PinValidator::close()
     returnFunction_ = nullptr;
     returnFunctionParams_.reset();
     setVisible(false);
+    // A hidden prompt keeps no focus, so the keyboard does not stay up over what comes next.
+    if (auto* st = stage(); st && st->focus() == field_) st->setFocus(nullptr);
 }

@@ -103,7 +103,9 @@ TEST_F(PinValidatorTest, LocalChecksSendNothing)
 TEST_F(PinValidatorTest, AcceptedPinRunsTheActionOnceAndCloses)
 {
     open();
+    shell->stage().setFocus(&prompt->field());  // the user typed into it
     confirmWith("2580");
+    EXPECT_EQ(shell->stage().focus(), nullptr) << "the keyboard goes down with the prompt";
     EXPECT_EQ(server.requests().back(), validatePath + "?simsource=09171234567&pin=2580");
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(prompt->visible());
