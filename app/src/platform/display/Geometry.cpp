@@ -14,6 +14,12 @@ Rect Rect::united(const Rect& o) const
     return {l, t, std::max(right(), o.right()) - l, std::max(bottom(), o.bottom()) - t};
 }
 
+Rect Rect::intersected(const Rect& o) const
+{
+    const double l = std::max(x, o.x), t = std::max(y, o.y);
+    return {l, t, std::max(0.0, std::min(right(), o.right()) - l), std::max(0.0, std::min(bottom(), o.bottom()) - t)};
+}
+
 Transform Transform::of(double x, double y, double scaleX, double scaleY, double rotationDegrees)
 {
     if (rotationDegrees == 0) return {scaleX, 0, 0, scaleY, x, y};
@@ -50,6 +56,13 @@ Transform Transform::inverted() const
     const double det = determinant();
     const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
     return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+bool Transform::near(const Transform& o) const
+{
+    constexpr double eps = 1e-9;
+    const auto close = [](double p, double q) { return std::abs(p - q) < eps; };
+    return close(a, o.a) && close(b, o.b) && close(c, o.c) && close(d, o.d) && close(tx, o.tx) && close(ty, o.ty);
 }
 
 }  // namespace platform

@@ -21,6 +21,10 @@ struct Rect {
     bool isEmpty() const { return width <= 0 || height <= 0; }
     // The smallest rectangle holding both; an empty side is ignored.
     Rect united(const Rect& o) const;
+    // The common part (empty when they do not overlap), and whether there is one.
+    Rect intersected(const Rect& o) const;
+    bool intersects(const Rect& o) const { return !intersected(o).isEmpty(); }
+    Rect adjusted(double by) const { return {x - by, y - by, width + 2 * by, height + 2 * by}; }
 };
 
 // An affine map: x' = a x + c y + tx, y' = b x + d y + ty.
@@ -36,6 +40,11 @@ struct Transform {
     double determinant() const { return a * d - b * c; }
     bool invertible() const;
     Transform inverted() const;  // identity when not invertible
+    // Scale, rotation and shear without the translation.
+    Transform linearPart() const { return {a, b, c, d, 0, 0}; }
+    // Whether two maps agree up to rounding error, in full or without their translations.
+    bool near(const Transform& o) const;
+    bool sameLinearPart(const Transform& o) const { return linearPart().near(o.linearPart()); }
 };
 
 // 0xRRGGBB; alpha is carried separately wherever it matters.

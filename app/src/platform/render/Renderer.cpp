@@ -4,7 +4,9 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/display/detail/TextLayout.h"
+#include "platform/render/QtGeometry.h"
 #include "platform/render/QtImage.h"
+#include "platform/render/TextCache.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,8 +17,6 @@
 namespace platform {
 
 namespace {
-
-QTransform toQt(const Transform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
 
 QColor colour(Color c, double alpha)
 {
@@ -43,16 +43,14 @@ QPolygonF polygonOf(const std::vector<Point>& points)
     return poly;
 }
 
-QRectF rectOf(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
-
 QPainterPath fillPath(const Graphics::Command& c)
 {
     using K = Graphics::Command::Kind;
     QPainterPath path;
     switch (c.kind) {
-    case K::Rect: path.addRect(rectOf(c.rect)); break;
-    case K::RoundRect: path.addRoundedRect(rectOf(c.rect), c.radius, c.radius); break;
-    case K::Ellipse: path.addEllipse(rectOf(c.rect)); break;
+    case K::Rect: path.addRect(toQt(c.rect)); break;
+    case K::RoundRect: path.addRoundedRect(toQt(c.rect), c.radius, c.radius); break;
+    case K::Ellipse: path.addEllipse(toQt(c.rect)); break;
     case K::Polygon:
     case K::Polyline: path.addPolygon(polygonOf(c.points)); path.closeSubpath(); break;
     }
@@ -74,11 +72,21 @@ QPainterPath shapePath(const Element& e)
     return path;
 }
 
-bool sameLinear(const Transform& x, const Transform& y)
+// What an element may paint, in device pixels: antialiasing and pixel-snapped lines reach a
+// little past its geometry.
+Rect paintedBounds(const Element& e, const Transform& device) { return device.mapRect(e.localBounds()).adjusted(2); }
+
+bool isInside(const Element& e, const Element& root)
 {
-    constexpr double eps = 1e-9;
-    return std::abs(x.a - y.a) < eps && std::abs(x.b - y.b) < eps && std::abs(x.c - y.c) < eps &&
-           std::abs(x.d - y.d) < eps;
+    for (const Element* p = e.parent(); p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
+// Where an element sits in another's coordinates.
+Transform relativeTransform(const Element& e, const Element& space)
+{
+    return e.globalTransform().then(space.globalTransform().inverted());
 }
 
 constexpr int maxCacheSide = 4096;
@@ -88,6 +96,13 @@ constexpr std::uint64_t keepUnusedFrames = 120;
 }  // namespace
 
 struct Renderer::Impl {
+    // A mask outside a cached subtree that clips something inside it: the bitmap holds only
+    // while the mask keeps its shape and its place relative to the subtree.
+    struct MaskUse {
+        std::weak_ptr<const Element> mask;
+        std::uint64_t revision = 0;
+        Transform toRoot;
+    };
     struct Cache {
         std::weak_ptr<const Element> owner;
         std::uint64_t revision = 0;
@@ -95,6 +110,7 @@ struct Renderer::Impl {
         QImage image;
         QPointF origin;
         std::uint64_t usedInFrame = 0;
+        std::vector<MaskUse> masks;
     };
     struct Converted {
         std::weak_ptr<const std::vector<std::uint32_t>> pixels;
@@ -107,12 +123,16 @@ struct Renderer::Impl {
         Transform stageToDevice;
         const Element* cacheRoot = nullptr;
         const TextField* focus = nullptr;
+        Rect clip;  // device pixels that can still be seen: the target, narrowed by masks
+        std::vector<MaskUse>* masksOutside = nullptr;  // what the cached subtree's bitmap relies on
     };
 
     std::shared_ptr<std::vector<std::uint32_t>> buffer;
     Image frame;
     std::unordered_map<const Element*, Cache> caches;
     std::unordered_map<const void*, Converted> bitmaps;
+    TextCache texts;
+    std::uint64_t directTextLines = 0;
     std::uint64_t frameNumber = 0;
     std::uint64_t cachePaints = 0;
     // What the last frame showed: an unchanged stage needs no painting at all.
@@ -123,7 +143,10 @@ struct Renderer::Impl {
     void drawElement(Pass& pass, const Element& e, const Transform& parentDevice, double parentAlpha);
     void drawContent(Pass& pass, const Element& e, const Transform& device, double alpha);
     bool drawCached(Pass& pass, const Element& e, const Transform& device, double alpha);
+    static bool masksUnchanged(const std::vector<MaskUse>& masks, const Element& root);
+    static void noteMask(Pass& pass, const Element& mask);
     void clipToMask(Pass& pass, const Element& mask);
+    void drawText(Pass& pass, const TextField& t, const Transform& device, double alpha);
     void drawGraphics(Pass& pass, const Graphics& g, const Transform& device, double alpha);
     void drawHintedLine(Pass& pass, const Graphics::Command& c, const Transform& device);
     void drawBitmap(Pass& pass, const Bitmap& b, const Transform& device, double alpha);
@@ -135,6 +158,7 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
 std::uint64_t Renderer::cachePaints() const { return impl_->cachePaints; }
+std::uint64_t Renderer::textLinesPainted() const { return impl_->directTextLines + impl_->texts.linesPainted(); }
 
 void Renderer::Impl::prepareBuffer(int w, int h)
 {
@@ -163,7 +187,7 @@ const Image& Renderer::render(Stage& stage)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(0, 0, w, h), QColor::fromRgb(stage.backgroundColor() & 0xFFFFFF));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    Impl::Pass pass{painter, Transform{}, nullptr, stage.focus()};
+    Impl::Pass pass{painter, Transform{}, nullptr, stage.focus(), Rect{0, 0, static_cast<double>(w), static_cast<double>(h)}};
     d.drawElement(pass, stage, Transform{}, 1.0);
     painter.end();
     d.purge();
@@ -179,14 +203,19 @@ void Renderer::Impl::drawElement(Pass& pass, const Element& e, const Transform& 
     if (alpha <= 0) return;
     const Transform device = e.transform().then(parentDevice);
     if (!device.invertible()) return;
+    const Rect bounds = paintedBounds(e, device);
+    if (!bounds.intersects(pass.clip)) return;  // nothing of it can be seen
+    const Rect outerClip = pass.clip;
     const bool masked = e.mask() != nullptr;
     if (masked) {
         pass.painter.save();
         clipToMask(pass, *e.mask());
     }
-    if (!(e.cacheAsBitmap() && &e != pass.cacheRoot && drawCached(pass, e, device, alpha)))
+    if (bounds.intersects(pass.clip) &&
+        !(e.cacheAsBitmap() && &e != pass.cacheRoot && drawCached(pass, e, device, alpha)))
         drawContent(pass, e, device, alpha);
     if (masked) pass.painter.restore();
+    pass.clip = outerClip;
 }
 
 void Renderer::Impl::drawContent(Pass& pass, const Element& e, const Transform& device, double alpha)
@@ -197,11 +226,7 @@ void Renderer::Impl::drawContent(Pass& pass, const Element& e, const Transform& 
     } else if (auto* s = dynamic_cast<const Shape*>(&e)) {
         drawGraphics(pass, s->graphics(), device, alpha);
     } else if (auto* t = dynamic_cast<const TextField*>(&e)) {
-        pass.painter.save();
-        pass.painter.setTransform(toQt(device));
-        pass.painter.setOpacity(alpha);
-        t->layout().paint(pass.painter, *t, pass.focus == t);
-        pass.painter.restore();
+        drawText(pass, *t, device, alpha);
     } else if (auto* b = dynamic_cast<const Bitmap*>(&e)) {
         drawBitmap(pass, *b, device, alpha);
     }
@@ -211,10 +236,10 @@ bool Renderer::Impl::drawCached(Pass& pass, const Element& e, const Transform& d
 {
     const std::shared_ptr<const Element> self = e.weak_from_this().lock();
     if (!self) return false;  // not shared-owned: nothing to key a cache on safely
-    const Transform linear{device.a, device.b, device.c, device.d, 0, 0};
+    const Transform linear = device.linearPart();
     Cache& cache = caches[&e];
     const bool valid = !cache.image.isNull() && cache.owner.lock() == self && cache.revision == e.revision() &&
-                       sameLinear(cache.linear, linear);
+                       cache.linear.sameLinearPart(linear) && masksUnchanged(cache.masks, e);
     if (!valid) {
         const Rect b = linear.mapRect(e.localBounds());
         const QPointF origin(std::floor(b.x) - 1, std::floor(b.y) - 1);
@@ -229,12 +254,17 @@ bool Renderer::Impl::drawCached(Pass& pass, const Element& e, const Transform& d
         QPainter painter(&image);
         painter.setRenderHints(pass.painter.renderHints());
         const Transform root = linear.then({1, 0, 0, 1, -origin.x(), -origin.y()});
-        Pass sub{painter, e.globalTransform().inverted().then(root), &e, pass.focus};
+        std::vector<MaskUse> masks;
+        Pass sub{painter, e.globalTransform().inverted().then(root), &e, pass.focus, Rect{0, 0, static_cast<double>(w), static_cast<double>(h)},
+                 &masks};
         drawContent(sub, e, root, 1.0);
         painter.end();
-        cache = {self, e.revision(), linear, std::move(image), origin, 0};
+        cache = {self, e.revision(), linear, std::move(image), origin, 0, std::move(masks)};
         ++cachePaints;
     }
+    // A cached subtree around this one relies on the same masks.
+    for (const MaskUse& use : cache.masks)
+        if (const auto mask = use.mask.lock()) noteMask(pass, *mask);
     cache.usedInFrame = frameNumber;
     pass.painter.save();
     pass.painter.setTransform(QTransform());
@@ -246,11 +276,27 @@ bool Renderer::Impl::drawCached(Pass& pass, const Element& e, const Transform& d
     return true;
 }
 
+bool Renderer::Impl::masksUnchanged(const std::vector<MaskUse>& masks, const Element& root)
+{
+    return std::all_of(masks.begin(), masks.end(), [&](const MaskUse& use) {
+        const auto mask = use.mask.lock();
+        return mask && mask->revision() == use.revision && relativeTransform(*mask, root).near(use.toRoot);
+    });
+}
+
+void Renderer::Impl::noteMask(Pass& pass, const Element& mask)
+{
+    if (!pass.masksOutside || isInside(mask, *pass.cacheRoot)) return;  // inside: its changes reach the root
+    const auto shared = mask.weak_from_this().lock();
+    pass.masksOutside->push_back({shared, mask.revision(), relativeTransform(mask, *pass.cacheRoot)});
+}
+
 void Renderer::Impl::clipToMask(Pass& pass, const Element& mask)
 {
+    noteMask(pass, mask);
     const Transform device = mask.globalTransform().then(pass.stageToDevice);
     QPainterPath path = shapePath(mask);
-    if (path.isEmpty()) path.addRect(rectOf(mask.localBounds()));
+    if (path.isEmpty()) path.addRect(toQt(mask.localBounds()));
     const QTransform qt = toQt(device);
     const QPainterPath devicePath = qt.map(path);
     pass.painter.setTransform(QTransform());
@@ -264,6 +310,20 @@ void Renderer::Impl::clipToMask(Pass& pass, const Element& mask)
         pass.painter.setClipRect(box, Qt::IntersectClip);
     else
         pass.painter.setClipPath(devicePath, Qt::IntersectClip);
+    pass.clip = pass.clip.intersected({box.x(), box.y(), box.width(), box.height()});
+}
+
+void Renderer::Impl::drawText(Pass& pass, const TextField& t, const Transform& device, double alpha)
+{
+    // Inside a cached subtree its bitmap is the cache; a focused field shows a caret.
+    const bool cacheable = !pass.cacheRoot && pass.focus != &t;
+    if (cacheable && texts.draw(pass.painter, t, device, alpha, pass.clip, frameNumber)) return;
+    pass.painter.save();
+    pass.painter.setTransform(toQt(device));
+    pass.painter.setOpacity(alpha);
+    const Rect visible = device.inverted().mapRect(pass.clip);
+    directTextLines += static_cast<std::uint64_t>(t.layout().paint(pass.painter, t, pass.focus == &t, toQt(visible)));
+    pass.painter.restore();
 }
 
 void Renderer::Impl::drawGraphics(Pass& pass, const Graphics& g, const Transform& device, double alpha)
@@ -280,9 +340,9 @@ void Renderer::Impl::drawGraphics(Pass& pass, const Graphics& g, const Transform
                                 Qt::RoundJoin)
                          : QPen(Qt::NoPen));
         switch (c.kind) {
-        case K::Rect: p.drawRect(rectOf(c.rect)); break;
-        case K::RoundRect: p.drawRoundedRect(rectOf(c.rect), c.radius, c.radius); break;
-        case K::Ellipse: p.drawEllipse(rectOf(c.rect)); break;
+        case K::Rect: p.drawRect(toQt(c.rect)); break;
+        case K::RoundRect: p.drawRoundedRect(toQt(c.rect), c.radius, c.radius); break;
+        case K::Ellipse: p.drawEllipse(toQt(c.rect)); break;
         case K::Polygon: p.drawPolygon(polygonOf(c.points)); break;
         case K::Polyline:
             if (c.filled && c.points.size() > 2) {
@@ -358,6 +418,7 @@ void Renderer::Impl::purge()
     const auto stale = [&](std::uint64_t used) { return used + keepUnusedFrames < frameNumber; };
     std::erase_if(caches, [&](const auto& kv) { return stale(kv.second.usedInFrame) || kv.second.owner.expired(); });
     std::erase_if(bitmaps, [&](const auto& kv) { return stale(kv.second.usedInFrame) || kv.second.pixels.expired(); });
+    texts.purge(frameNumber, keepUnusedFrames);
 }
 
 bool Renderer::savePng(const Image& image, const std::string& path)

@@ -11,7 +11,9 @@ namespace platform {
 class Stage;
 
 // Paints the display list into a frame image (QPainter underneath). Subtrees with
-// cacheAsBitmap are painted once and reused until their revision changes.
+// cacheAsBitmap are painted once and reused until their revision changes (or a mask outside
+// them that clips inside them changes); text fields keep bitmaps of their own. What lies
+// outside the frame or its masks' clip is not painted.
 class Renderer {
 public:
     Renderer();
@@ -26,6 +28,9 @@ public:
 
     // How many times a cached subtree was painted into its bitmap (not reused) so far.
     std::uint64_t cachePaints() const;
+    // How many lines of text were painted so far, directly or into the bitmaps kept for text
+    // fields: lines out of sight are not, nor are those of a field that only moved.
+    std::uint64_t textLinesPainted() const;
 
     struct Impl;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace platform;
@@ -169,4 +170,165 @@ TEST_F(RenderFixture, TextPaintsGlyphsInItsColour)
     std::fclose(file);
     EXPECT_EQ(magic[1], 'P');
     std::remove(path.c_str());
+}
+
+// The clip of a mask outside a cached subtree is part of the subtree's bitmap: the bitmap must
+// follow the mask when the mask moves or changes shape, and when the subtree moves under it.
+TEST_F(RenderFixture, CachedSubtreeFollowsAMaskOutsideIt)
+{
+    stage.setBackgroundColor(0xFFFFFF);
+    auto panel = std::make_shared<Container>();
+    auto content = rect(0, 0, 100, 80, 0x0000FF);
+    panel->addChild(content);
+    panel->setCacheAsBitmap(true);
+    auto window = rect(10, 10, 20, 20, 0xFF0000);
+    stage.addChild(panel);
+    stage.addChild(window);
+    content->setMask(window);
+    EXPECT_EQ(at(15, 15), 0xFF0000FFu);
+    EXPECT_EQ(at(55, 45), 0xFFFFFFFFu);
+
+    window->setPosition(50, 40);
+    EXPECT_EQ(at(55, 45), 0xFF0000FFu) << "the mask moved";
+    EXPECT_EQ(at(15, 15), 0xFFFFFFFFu);
+
+    window->graphics().clear();
+    window->graphics().beginFill(0xFF0000);
+    window->graphics().drawRect(0, 0, 40, 20);
+    EXPECT_EQ(at(85, 45), 0xFF0000FFu) << "the mask grew";
+
+    panel->setX(-60);
+    EXPECT_EQ(at(55, 45), 0xFFFFFFFFu) << "the panel moved out from under the mask";
+    EXPECT_EQ(at(25, 45), 0xFFFFFFFFu) << "the old clip does not travel with the panel";
+    panel->setX(0);
+    EXPECT_EQ(at(55, 45), 0xFF0000FFu);
+    const std::uint64_t paints = renderer.cachePaints();
+    stage.setBackgroundColor(0xFFFFFE);
+    at(0, 0);
+    EXPECT_EQ(renderer.cachePaints(), paints) << "nothing moved: the bitmap is reused";
+}
+
+namespace {
+
+// Three hundred numbered lines, far taller than the stage (and than one bitmap band).
+std::shared_ptr<TextField> longText(double y)
+{
+    auto field = std::make_shared<TextField>();
+    TextFormat f;
+    f.size = 10;
+    field->setDefaultTextFormat(f);
+    field->setMultiline(true);
+    field->setWordWrap(true);
+    field->setWidth(96);
+    std::string text;
+    for (int i = 1; i <= 300; ++i) text += "line " + std::to_string(i) + " WWW\n";
+    field->setText(text);
+    field->setAutoSize(TextField::AutoSize::Left);
+    field->setY(y);
+    return field;
+}
+
+int darkPixels(const Image& img, int top, int bottom)
+{
+    int dark = 0;
+    for (std::size_t i = static_cast<std::size_t>(top * img.width); i < static_cast<std::size_t>(bottom * img.width); ++i)
+        dark += ((*img.pixels)[i] & 0xFF) < 128;
+    return dark;
+}
+
+// Bitmaps of text are composited once more than text painted directly: a step of rounding.
+bool withinOneStep(std::uint32_t a, std::uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return false;
+    return true;
+}
+
+// The same text on a stage of its own, unclipped; painted directly when focused.
+std::vector<std::uint32_t> unclipped(double y, bool focused)
+{
+    Stage plain(100, 80);
+    plain.setBackgroundColor(0xFFFFFF);
+    auto whole = longText(y);
+    plain.addChild(whole);
+    if (focused) plain.setFocus(whole.get());
+    Renderer renderer;
+    return *renderer.render(plain).pixels;
+}
+
+}  // namespace
+
+// A long text in a small window paints only the lines near the window (its bitmaps hold bands
+// of rows), and they look as the same text painted whole.
+TEST_F(RenderFixture, ClippedTextPaintsOnlyTheLinesInViewAndLooksTheSame)
+{
+    stage.setBackgroundColor(0xFFFFFF);
+    auto field = longText(0);
+    auto window = rect(0, 20, 100, 30, 0xFF0000);
+    stage.addChild(field);
+    stage.addChild(window);
+    ASSERT_GT(field->height(), 3000);
+    field->setMask(window);
+
+    // Moves by whole pixels reuse the bitmaps exactly; a fractional one would reuse them up to
+    // half a pixel off, so that text is first painted there, by a new renderer.
+    Renderer fresh;
+    for (const double y : {-1800.0, -1824.0, -20.0, -1801.5}) {
+        Renderer& painter = y == std::floor(y) ? renderer : fresh;
+        field->setY(y);
+        const std::uint64_t before = painter.textLinesPainted();
+        const Image& img = painter.render(stage);
+        const std::vector<std::uint32_t> masked = *img.pixels;
+        EXPECT_GT(darkPixels(img, 20, 50), 40) << "the lines in the window are painted, at y " << y;
+        EXPECT_EQ(darkPixels(img, 0, 20) + darkPixels(img, 50, 80), 0) << "nothing outside the window, at y " << y;
+        EXPECT_LE(painter.textLinesPainted() - before, 50u) << "of 300 lines, a band or two, at y " << y;
+
+        const std::vector<std::uint32_t> cached = unclipped(y, false), direct = unclipped(y, true);
+        for (std::size_t i = 20 * 100; i < 50 * 100; ++i) {
+            ASSERT_EQ(masked[i], cached[i]) << "at " << i % 100 << "," << i / 100 << ", text at y " << y;
+            ASSERT_TRUE(withinOneStep(masked[i], direct[i])) << "at " << i % 100 << "," << i / 100 << ", text at y " << y;
+        }
+    }
+
+    stage.setFocus(field.get());  // painted directly, line by line
+    const std::uint64_t before = fresh.textLinesPainted();
+    fresh.render(stage);
+    EXPECT_LE(fresh.textLinesPainted() - before, 6u) << "the window's three lines, and one either side";
+}
+
+// Text fields keep their bitmaps while they only move; a change of text or scale paints anew.
+TEST_F(RenderFixture, TextBitmapsAreReusedWhileAFieldOnlyMoves)
+{
+    stage.setBackgroundColor(0xFFFFFF);
+    auto label = std::make_shared<TextField>();
+    TextFormat f;
+    f.size = 20;
+    label->setDefaultTextFormat(f);
+    label->setText("MW");
+    label->setAutoSize(TextField::AutoSize::Left);
+    auto other = rect(0, 70, 5, 5, 0x00FF00);
+    stage.addChild(label);
+    stage.addChild(other);
+    const Image& first = renderer.render(stage);
+    const std::vector<std::uint32_t> before = *first.pixels;
+    const std::uint64_t painted = renderer.textLinesPainted();
+    ASSERT_EQ(painted, 1u);
+
+    other->setX(50);
+    renderer.render(stage);
+    EXPECT_EQ(renderer.textLinesPainted(), painted) << "unchanged: reused";
+
+    label->setPosition(30, 20);
+    const Image& moved = renderer.render(stage);
+    EXPECT_EQ(renderer.textLinesPainted(), painted) << "moved: reused";
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(pixel(moved, x + 30, y + 20), before[static_cast<std::size_t>(y * 100 + x)]) << x << "," << y;
+
+    label->setText("MWM");
+    renderer.render(stage);
+    EXPECT_EQ(renderer.textLinesPainted(), painted + 1) << "new text";
+    label->setScale(1.5);
+    renderer.render(stage);
+    EXPECT_EQ(renderer.textLinesPainted(), painted + 2) << "new scale";
 }

@@ -58,6 +58,22 @@ void applyLeading(QTextDocument& doc, double leading)
     all.mergeBlockFormat(f);
 }
 
+// The laid-out lines that reach into a rectangle of text coordinates.
+int linesWithin(const QTextDocument& doc, const QRectF& textClip)
+{
+    int n = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || !block.isVisible()) continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const double top = layout->position().y() + line.y();
+            n += top <= textClip.bottom() && top + line.height() >= textClip.top();
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 QString TextField::Layout::prepareHtml(const std::string& html)
@@ -147,12 +163,16 @@ int TextField::Layout::indexAt(QPointF textPoint) const
     return codePointIndex(pos);
 }
 
-void TextField::Layout::paint(QPainter& painter, const TextField& field, bool focused) const
+int TextField::Layout::paint(QPainter& painter, const TextField& field, bool focused, const QRectF& visible) const
 {
     if (textWidth + 4 > field.boxWidth_ + 0.5 || textHeight + 4 > field.boxHeight_ + 0.5)
         painter.setClipRect(QRectF(0, 0, field.boxWidth_, field.boxHeight_), Qt::IntersectClip);
     painter.translate(2, 2);
     QAbstractTextDocumentLayout::PaintContext ctx;
+    // The document skips lines outside the clip. Ink may reach past a line's box (accents,
+    // descenders, italics): a margin of one em keeps those lines.
+    const double slack = fontOf(field.format_).pixelSize();
+    ctx.clip = visible.translated(-2, -2).adjusted(-slack, -slack, slack, slack);
     const QColor colour = QColor::fromRgb(field.format_.color);
     ctx.palette.setColor(QPalette::Text, colour);
     if (focused && field.selBegin_ < field.selEnd_) {
@@ -172,6 +192,7 @@ void TextField::Layout::paint(QPainter& painter, const TextField& field, bool fo
         const double h = line.isValid() ? line.height() : fontOf(field.format_).pixelSize() * 1.2;
         painter.fillRect(QRectF(caretX(field.caret_), top, 1, h), colour);
     }
+    return linesWithin(doc, ctx.clip);
 }
 
 }  // namespace platform

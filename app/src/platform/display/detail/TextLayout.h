@@ -21,10 +21,11 @@ struct TextField::Layout {
     // Caret offset and hit test in text coordinates (inside the 2 px gutters).
     double caretX(int index) const;
     int indexAt(QPointF textPoint) const;
-    // Paints in the field's own coordinates; `focused` draws the caret or selection.
-    void paint(QPainter& painter, const TextField& field, bool focused) const;
+    // Paints in the field's own coordinates; `focused` draws the caret or selection. Only the
+    // lines that reach into `visible` (the field's own coordinates) are painted; returns how many.
+    int paint(QPainter& painter, const TextField& field, bool focused, const QRectF& visible) const;
 
-    // Flash-style basic HTML for the Qt importer: <font size> in pixels, newlines as breaks.
+    // Basic HTML as the layouts write it, for the Qt importer: <font size> in pixels, newlines as breaks.
     static QString prepareHtml(const std::string& html);
 
     mutable QTextDocument doc;  // drawing needs a non-const document
