@@ -2,6 +2,7 @@
 
 #include "ui/ToolkitClasses.h"
 #include "ui/screens/login/LoginClasses.h"
+#include "ui/screens/news/NewsClasses.h"
 #include "ui/sidebar/ShellClasses.h"
 
 void registerAppClasses()
@@ -12,4 +13,5 @@ void registerAppClasses()
     registerToolkitClasses();
     registerLoginClasses();
     registerShellClasses();
+    registerNewsClasses();
 }

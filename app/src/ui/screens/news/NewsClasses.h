@@ -1,0 +1,3 @@
+#pragma once
+// Binds the news feed's classes (screen, rows, details panel) to their layout symbols.
+void registerNewsClasses();

@@ -1,0 +1,161 @@
+// The rows' pictures: fetched from CMSAPIURL + image_url, stored in the image cache under the
+// address's last segment, loaded from there on later visits, fitted to cover the frame, shown
+// in the details; a picture that fails or arrives after its row has gone changes nothing.
+#include "Globals.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/TextField.h"
+#include "platform/testing/TestEventLoop.h"
+#include "ui/screens/news/FeedPicture.h"
+#include "ui/screens/news/NewsDetails.h"
+#include "ui/screens/news/NewsFixture.h"
+#include "ui/screens/news/NewsItem.h"
+#include "ui/screens/news/NewsScreen.h"
+
+namespace {
+
+using testsupport::Article;
+
+constexpr std::uint32_t red = 0xE02020, blue = 0x2040E0;
+
+class NewsPictureTest : public testsupport::NewsFixture {
+protected:
+    NewsItem& row(std::size_t i) const { return *screen->items().at(i); }
+    platform::Symbol& frame(std::size_t i) const { return row(i).part<platform::Symbol>("imageContainer"); }
+    static bool isRed(const platform::Image& p) { return colourOf(p)[0] > 180 && colourOf(p)[2] < 90; }
+    static bool isBlue(const platform::Image& p) { return colourOf(p)[2] > 180 && colourOf(p)[0] < 90; }
+};
+
+TEST_F(NewsPictureTest, AddressesAndCacheNamesComeFromTheImageUrl)
+{
+    Globals::setServerRoot("http://news.example/");
+    EXPECT_EQ(FeedPicture::address("images\\news\\a.jpg"), "http://news.example/images/news/a.jpg");
+    EXPECT_EQ(FeedPicture::address("/x/b.png"), "http://news.example//x/b.png");
+    EXPECT_EQ(FeedPicture::fileName("http://news.example/images/news/a.jpg"), "a.jpg");
+    EXPECT_EQ(FeedPicture::fileName("http://news.example/images/"), "");
+}
+
+TEST_F(NewsPictureTest, APictureIsFetchedStoredUnderItsNameAndFitted)
+{
+    server.answer("/images/news/flights.jpg", 200, jpeg(red));
+    server.answer(newsPath, 200, answerWith({{"Flights", "", "", "images\\news\\flights.jpg"}}));
+    open();
+    ASSERT_TRUE(waitForPictures());
+    EXPECT_EQ(server.count("/images/news/flights.jpg"), 1);
+    EXPECT_EQ(row(0).filename(), "flights.jpg");
+    ASSERT_TRUE(row(0).image().has_value());
+    EXPECT_TRUE(isRed(*row(0).image()));
+    EXPECT_TRUE(Globals::fileExists("cache/images/flights.jpg"));
+    EXPECT_TRUE(row(0).cacheAsBitmap());
+    auto& f = frame(0);
+    EXPECT_EQ(f.findPart("loadingIcon"), nullptr);
+    auto* picture = dynamic_cast<platform::Bitmap*>(f.childAt(0));
+    ASSERT_NE(picture, nullptr);  // beneath the frame's other content
+    EXPECT_EQ(picture->mask(), f.findPart("transparentObject"));
+}
+
+TEST_F(NewsPictureTest, ThePictureCoversTheFrameCentredOnTheLongerSide)
+{
+    server.answer("/wide.jpg", 200, jpeg(red, 400, 40));
+    server.answer("/tall.jpg", 200, jpeg(blue, 60, 120));
+    server.answer(newsPath, 200, answerWith({{"Wide", "", "", "wide.jpg"}, {"Tall", "", "", "tall.jpg"}}));
+    open();
+    ASSERT_TRUE(waitForPictures());
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto& f = frame(i);
+        const auto& box = f.part("transparentObject");
+        auto* picture = dynamic_cast<platform::Bitmap*>(f.childAt(0));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_NEAR(picture->scaleX(), picture->scaleY(), 1e-12);
+        EXPECT_GE(picture->width(), box.width() - 1e-6);
+        EXPECT_GE(picture->height(), box.height() - 1e-6);
+        EXPECT_NEAR(picture->x() + picture->width() / 2, box.x() + box.width() / 2, 1e-6);
+        EXPECT_NEAR(picture->y() + picture->height() / 2, box.y() + box.height() / 2, 1e-6);
+    }
+    // The wide picture fills the frame's height and overhangs sideways; the tall one the reverse.
+    EXPECT_NEAR(frame(0).childAt(0)->height(), frame(0).part("transparentObject").height(), 1e-6);
+    EXPECT_NEAR(frame(1).childAt(0)->width(), frame(1).part("transparentObject").width(), 1e-6);
+}
+
+TEST_F(NewsPictureTest, ALaterVisitLoadsTheStoredPictureWithoutAsking)
+{
+    server.answer("/images/news/flights.jpg", 200, jpeg(red));
+    server.answer(newsPath, 200, answerWith({{"Flights", "", "", "images/news/flights.jpg"}}));
+    open();
+    ASSERT_TRUE(waitForPictures());
+    server.answer("/images/news/flights.jpg", 404, "gone");
+    open();
+    ASSERT_TRUE(waitForPictures());
+    EXPECT_EQ(server.count("/images/news/flights.jpg"), 1);
+    ASSERT_TRUE(row(0).image().has_value());
+    EXPECT_TRUE(isRed(*row(0).image()));
+}
+
+TEST_F(NewsPictureTest, TwoAddressesWithOneFileNameShareTheFirstStoredPicture)
+{
+    server.answer("/a/same.jpg", 200, jpeg(red));
+    server.answer("/b/same.jpg", 200, jpeg(blue));
+    server.answer(newsPath, 200, answerWith({{"A", "", "", "a/same.jpg"}, {"B", "", "", "b/same.jpg"}}));
+    open();
+    ASSERT_TRUE(waitForPictures());
+    ASSERT_TRUE(row(0).image() && row(1).image());
+    EXPECT_TRUE(isRed(*row(0).image()));  // the first visit shows each its own
+    EXPECT_TRUE(isBlue(*row(1).image()));
+    const bool redStored = isRed(*platform::services().images->decode(
+        *platform::services().storage->read("cache/images/same.jpg")));
+    open();
+    ASSERT_TRUE(waitForPictures());
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(row(i).image().has_value());
+        EXPECT_EQ(isRed(*row(i).image()), redStored) << i;
+    }
+}
+
+TEST_F(NewsPictureTest, APictureThatCannotBeLoadedLeavesTheSpinnerAndStoresNothing)
+{
+    server.answer("/broken.jpg", 200, "not a picture");
+    server.answer(newsPath, 200, answerWith({{"Missing", "", "", "missing.jpg"}, {"Broken", "", "", "broken.jpg"}}));
+    open();
+    ASSERT_TRUE(waitForPictures());
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(row(i).image().has_value());
+        EXPECT_NE(frame(i).findPart("loadingIcon"), nullptr);
+        EXPECT_FALSE(row(i).cacheAsBitmap());
+    }
+    EXPECT_TRUE(platform::services().storage->list("cache/images/").empty());
+}
+
+TEST_F(NewsPictureTest, APictureArrivingAfterItsRowHasGoneIsIgnored)
+{
+    server.answer("/late.jpg", 200, jpeg(red));
+    server.answer(newsPath, 200, answerWith({{"Late", "", "", "late.jpg"}}));
+    open();
+    const auto item = screen->items().front();
+    ASSERT_TRUE(item->pictureLoading());
+    close();
+    EXPECT_FALSE(item->pictureLoading());
+    platform::testing::TestEventLoop::runFor(300);
+    EXPECT_FALSE(item->image().has_value());
+    EXPECT_FALSE(Globals::fileExists("cache/images/late.jpg"));
+}
+
+TEST_F(NewsPictureTest, TheDetailsShowTheRowsPictureAcrossTheWidthOrNone)
+{
+    server.answer("/p.jpg", 200, jpeg(red, 200, 100));
+    server.answer(newsPath, 200, answerWith({{"With", "", "", "p.jpg"}, {"Without", "", "", {}}}));
+    open();
+    ASSERT_TRUE(waitForPictures());
+    auto& details = screen->newsDetails();
+    shell->tap(row(0));
+    ASSERT_TRUE(details.picture().visible());
+    EXPECT_NEAR(details.picture().width(), 415, 1e-6);
+    EXPECT_NEAR(details.picture().height(), 207.5, 1e-6);
+    EXPECT_NEAR(details.newsBody().y(), 207.5, 1e-6);
+    EXPECT_GT(details.indexOf(&details.picture()), details.indexOf(&details.newsBody()));
+    shell->tap(row(1));
+    EXPECT_FALSE(details.picture().visible());
+    EXPECT_NEAR(details.newsBody().y(), 0, 1e-9);
+}
+
+}  // namespace
