@@ -1,6 +1,6 @@
 // One display frame (tick + render) of a list screen at phone resolution: 40 rows of a
 // background, an icon, a title, a subtitle and a separator (about 200 elements, 120 of them
-// text), under a top bar with a spinning loading icon.
+// text), under a top bar with a spinning loading icon; and of a long text scrolled in a window.
 
 #include "platform/display/Fonts.h"
 #include "platform/display/Stage.h"
@@ -61,6 +61,7 @@ std::shared_ptr<Container> row(int i)
 struct Screen {
     Stage stage{screenWidth, screenHeight};
     Renderer renderer;
+    std::shared_ptr<Container> root = std::make_shared<Container>();
     std::shared_ptr<Container> list = std::make_shared<Container>();
     std::shared_ptr<Shape> spinner = std::make_shared<Shape>();
 
@@ -68,7 +69,6 @@ struct Screen {
     {
         OffscreenApplication::ensure();
         loadFonts();
-        auto root = std::make_shared<Container>();
         root->setScale(screenWidth / designWidth);
         stage.addChild(root);
         auto bar = std::make_shared<Container>();
@@ -125,11 +125,44 @@ void BM_Frame_ScrollingCachedRows(benchmark::State& state)
     }
 }
 
+// A long message (hundreds of wrapped lines) scrolled through a window of a few lines, under
+// the same top bar: only the lines in the window may cost anything.
+void BM_Frame_ScrollingLongClippedText(benchmark::State& state)
+{
+    Screen screen(false, true);
+    screen.list->setVisible(false);
+    auto window = std::make_shared<Shape>();
+    window->graphics().beginFill(0xFFFFFF);
+    window->graphics().drawRect(16, 60, designWidth - 32, 120);
+    window->graphics().endFill();
+    std::string text;
+    for (int i = 1; i <= 120; ++i)
+        text += "Paragraph " + std::to_string(i) + ": your allotment for this period was deposited to the account on record. ";
+    auto message = label(text, 16, 0x212121);
+    message->setWordWrap(true);
+    message->setAutoSize(TextField::AutoSize::None);
+    message->setWidth(designWidth - 32);
+    message->setAutoSize(TextField::AutoSize::Left);
+    message->setPosition(16, 60);
+    message->setMask(window);
+    screen.root->addChild(window);
+    screen.root->addChild(message);
+    screen.frame();
+    const double bottom = 180 - message->height();
+    double dy = -9;
+    for (auto _ : state) {
+        message->setY(message->y() + dy);
+        if (message->y() < bottom || message->y() > 60) dy = -dy;
+        screen.frame();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Frame_Uncached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_CachedRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_ScrollingCachedRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_IdleCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_ScrollingLongClippedText)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
