@@ -11,6 +11,7 @@
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
 #include "ui/screens/PlaceholderScreen.h"
+#include "ui/screens/news/NewsScreen.h"
 #include "ui/sidebar/Sidebar.h"
 #include "ui/sidebar/SidebarItem.h"
 
@@ -155,9 +156,10 @@ void ScreenContainer::enterFeed(State state, const std::string& title, const cha
     if (Globals::vars.contains(latestEntry)) Globals::saveFile(latestEntry, Globals::varText(latestEntry));
 }
 
-// Every module screen is still to come: each state shows the placeholder under its title.
-platform::ElementPtr ScreenContainer::createScreen(State, const std::string& title) const
+// The module screens still to come show the placeholder under their title.
+platform::ElementPtr ScreenContainer::createScreen(State state, const std::string& title) const
 {
+    if (state == State::News) return NewsScreen::make();
     return PlaceholderScreen::make(title);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/PinValidator.h"
 #include "ui/ScreenContainer.h"
 #include "ui/screens/PlaceholderScreen.h"
+#include "ui/screens/news/NewsScreen.h"
 #include "ui/sidebar/ShellFixture.h"
 #include "ui/sidebar/Sidebar.h"
 #include "ui/sidebar/SidebarItem.h"
@@ -67,7 +68,7 @@ TEST_F(ScreenContainerTest, SetUpLaysOutThePageAndOpensTheNews)
     EXPECT_EQ(page->title(), "News And Updates");
     ASSERT_NE(page->currentScreen(), nullptr);
     EXPECT_NEAR(page->currentScreen()->y(), Globals::topBarHeight, 1e-9);
-    EXPECT_EQ(heading(), "News And Updates");
+    EXPECT_NE(dynamic_cast<NewsScreen*>(page->currentScreen()), nullptr);
 }
 
 TEST_F(ScreenContainerTest, MenuButtonRebuildsAndOpensTheSidebarAndATapDispatches)
