@@ -30,7 +30,16 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 data="$work_dir/data-$$"
 rm -rf "$data"
 mkdir -p "$data" || skip "cannot create $data"
-[ ${#as_owner[@]} -eq 0 ] || chown postgres "$work_dir" "$data"
+if [ ${#as_owner[@]} -gt 0 ]; then
+  chown postgres "$work_dir" "$data"
+  # A build tree under a private home is closed to the postgres user; take /tmp instead.
+  if ! "${as_owner[@]}" test -w "$data"; then
+    rm -rf "$data"
+    data=$(mktemp -d /tmp/velmora-pg.XXXXXX) || skip "cannot create a data directory"
+    chown postgres "$data"
+    echo "with-postgres: the build tree is closed to the postgres user; the cluster lives in $data" >&2
+  fi
+fi
 
 stop_cluster() {
   "${as_owner[@]}" "$bin_dir/pg_ctl" -D "$data" -m immediate stop >/dev/null 2>&1
@@ -39,10 +48,10 @@ stop_cluster() {
 trap stop_cluster EXIT
 
 "${as_owner[@]}" "$bin_dir/initdb" -D "$data" -U velmora -A trust --no-sync >"$work_dir/initdb.log" 2>&1 \
-  || skip "initdb failed (see $work_dir/initdb.log)"
+  || skip "initdb failed: $(tail -n 3 "$work_dir/initdb.log")"
 "${as_owner[@]}" "$bin_dir/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 \
   -o "-p $port -k $data -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null 2>&1 \
-  || skip "the cluster did not start (see $data/server.log)"
+  || skip "the cluster did not start: $(tail -n 3 "$data/server.log" 2>/dev/null)"
 
 export VELMORA_TEST_POSTGRES="postgresql://velmora@127.0.0.1:$port/postgres"
 "$@"
