@@ -51,6 +51,7 @@ void HeadlessHost::frame()
 {
     processEvents();
     impl_->stage->tick();
+    impl_->keyboard->updatePan();
 }
 
 void HeadlessHost::processEvents() { OffscreenApplication::processEvents(); }
@@ -61,7 +62,7 @@ const Image& HeadlessHost::render()
 {
     const Image& frame = impl_->renderer.render(*impl_->stage);
     if (!impl_->keyboard->shown()) return frame;
-    impl_->withKeyboard = KeyboardPainter::composite(frame, impl_->keyboard->board());
+    impl_->withKeyboard = KeyboardPainter::composite(frame, impl_->keyboard->board(), impl_->keyboard->panOffset());
     return impl_->withKeyboard;
 }
 

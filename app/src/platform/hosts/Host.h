@@ -52,7 +52,8 @@ public:
     // Delivers pending completions without a tick.
     void processEvents();
     bool requestsInFlight() const;
-    // The frame as the phone shows it: the display list with the keyboard over it when shown.
+    // The frame as the phone shows it: the display list with the keyboard over it when shown,
+    // raised by the keyboard's pan. Pointer input to the stage stays in stage pixels.
     const Image& render();
     bool screenshot(const std::string& path);
 

@@ -111,14 +111,17 @@ void paint(QPainter& p, const OnScreenKeyboard& board)
     p.restore();
 }
 
-Image composite(const Image& frame, const OnScreenKeyboard& board)
+Image composite(const Image& frame, const OnScreenKeyboard& board, double pan)
 {
-    QImage copy = wrapAsQImage(frame).copy();
+    // The strip the raised frame leaves at the bottom keeps the frame's own pixels; the board,
+    // never lower than the pan, covers it.
+    QImage screen = wrapAsQImage(frame).copy();
     {
-        QPainter painter(&copy);
+        QPainter painter(&screen);
+        if (pan > 0) painter.drawImage(QPointF(0, -pan), wrapAsQImage(frame));
         paint(painter, board);
     }
-    return imageFromQImage(copy);
+    return imageFromQImage(screen);
 }
 
 }  // namespace platform::KeyboardPainter

@@ -14,8 +14,9 @@ namespace KeyboardPainter {
 // Paints the board in stage pixels: the caller's painter maps stage pixels to its device.
 void paint(QPainter& painter, const OnScreenKeyboard& board);
 
-// A copy of the frame with the board painted over its bottom.
-Image composite(const Image& frame, const OnScreenKeyboard& board);
+// The screen as the phone shows it: the frame raised by `pan` pixels (the keyboard's pan),
+// the board painted over the bottom.
+Image composite(const Image& frame, const OnScreenKeyboard& board, double pan);
 
 }  // namespace KeyboardPainter
 

@@ -47,10 +47,10 @@ bool printable(const QString& text)
 PhoneWindow::PhoneWindow(Stage& stage, KeyboardOverlay& keyboard) : stage_(stage), keyboard_(keyboard)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    scale_ = std::min({1.0, kScreenShare * available.width() / stage.stageWidth(),
-                       kScreenShare * available.height() / stage.stageHeight()});
-    const QSize size(static_cast<int>(std::lround(stage.stageWidth() * scale_)),
-                     static_cast<int>(std::lround(stage.stageHeight() * scale_)));
+    mapping_.scale = std::min({1.0, kScreenShare * available.width() / stage.stageWidth(),
+                               kScreenShare * available.height() / stage.stageHeight()});
+    const QSize size(static_cast<int>(std::lround(stage.stageWidth() * mapping_.scale)),
+                     static_cast<int>(std::lround(stage.stageHeight() * mapping_.scale)));
     setTitle("Velmora");
     resize(size);
     setMinimumSize(size);
@@ -68,6 +68,7 @@ void PhoneWindow::startTicking()
 void PhoneWindow::tick()
 {
     stage_.tick();
+    keyboard_.updatePan();
     update();
 }
 
@@ -78,35 +79,36 @@ void PhoneWindow::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, width(), height()), wrapAsQImage(frame));
+    const Rect target = mapping_.appFrame(stage_.stageWidth(), stage_.stageHeight(), keyboard_.panOffset());
+    painter.drawImage(QRectF(target.x, target.y, target.width, target.height), wrapAsQImage(frame));
     if (!keyboard_.shown())
         return;
     // Painted at the window's own resolution, so the keys stay crisp when the screen is scaled down.
-    painter.scale(scale_, scale_);
+    painter.scale(mapping_.scale, mapping_.scale);
     KeyboardPainter::paint(painter, keyboard_.board());
 }
 
-Point PhoneWindow::toStage(const QMouseEvent& event) const
+Point PhoneWindow::toScreen(const QMouseEvent& event) const
 {
-    return {event.position().x() / scale_, event.position().y() / scale_};
+    return mapping_.toScreen({event.position().x(), event.position().y()});
 }
 
 void PhoneWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        keyboard_.injectPress(toStage(*event));
+        keyboard_.injectPress(toScreen(*event));
 }
 
 void PhoneWindow::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
-        keyboard_.injectMove(toStage(*event));
+        keyboard_.injectMove(toScreen(*event));
 }
 
 void PhoneWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        keyboard_.injectRelease(toStage(*event));
+        keyboard_.injectRelease(toScreen(*event));
 }
 
 void PhoneWindow::keyPressEvent(QKeyEvent* event)

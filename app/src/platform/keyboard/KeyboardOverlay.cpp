@@ -3,7 +3,24 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 
+#include <algorithm>
+
 namespace platform {
+
+namespace {
+
+// The gap between the panned field and the board: 8 of the app's 415 design units.
+constexpr double kPanMarginPerWidth = 8.0 / 415.0;
+
+// Whether the user sees the field at all: it and every ancestor visible and not transparent.
+bool seen(const Element& field)
+{
+    for (const Element* e = &field; e; e = e->parent())
+        if (!e->visible() || e->alpha() <= 0) return false;
+    return true;
+}
+
+}  // namespace
 
 KeyboardOverlay::KeyboardOverlay(Stage& stage, HeightReport reportHeight)
     : stage_(stage), reportHeight_(std::move(reportHeight))
@@ -14,6 +31,7 @@ KeyboardOverlay::KeyboardOverlay(Stage& stage, HeightReport reportHeight)
     resizeListener_ = stage_.on(EventType::Resize, [this](Event&) {
         fitStage();
         if (shown_) reportHeight_(board_.height());
+        updatePan();
     });
     focusChanged(stage_.focus());
 }
@@ -32,13 +50,27 @@ const OnScreenKeyboard& KeyboardOverlay::board()
 
 void KeyboardOverlay::fitStage() { board_.setScreen(stage_.stageWidth(), stage_.stageHeight()); }
 
+double KeyboardOverlay::panMargin() const { return kPanMarginPerWidth * stage_.stageWidth(); }
+
+void KeyboardOverlay::updatePan()
+{
+    const TextField* field = stage_.focus();
+    pan_ = 0;
+    if (!shown_ || !field || !seen(*field)) return;
+    const Rect bounds = field->boundsIn(nullptr);
+    if (bounds.isEmpty()) return;
+    pan_ = std::clamp(bounds.bottom() + panMargin() - board_.top(), 0.0, board_.height());
+}
+
 // Runs before the stage dispatches KeyboardActivate/Deactivate, so listeners of those events
 // already read the new height.
 void KeyboardOverlay::focusChanged(TextField* now)
 {
     const bool show = now != nullptr;
-    if (show == shown_) return;
+    const bool toggled = show != shown_;
     shown_ = show;
+    updatePan();  // also when the focus only moved: the new field sits elsewhere
+    if (!toggled) return;
     board_.reset();  // a finger still on the board then lifts without typing
     reportHeight_(shown_ ? board_.height() : 0.0);
 }
@@ -46,10 +78,11 @@ void KeyboardOverlay::focusChanged(TextField* now)
 void KeyboardOverlay::injectPress(Point p)
 {
     pointerOnBoard_ = shown_ && board().contains(p);
+    gesturePan_ = pan_;
     if (pointerOnBoard_)
         board_.press(p);
     else
-        stage_.injectPress(p);
+        stage_.injectPress({p.x, p.y + gesturePan_});
 }
 
 void KeyboardOverlay::injectMove(Point p)
@@ -57,13 +90,13 @@ void KeyboardOverlay::injectMove(Point p)
     if (pointerOnBoard_)
         board_.slide(p);
     else
-        stage_.injectMove(p);
+        stage_.injectMove({p.x, p.y + gesturePan_});
 }
 
 void KeyboardOverlay::injectRelease(Point p)
 {
     if (!pointerOnBoard_) {
-        stage_.injectRelease(p);
+        stage_.injectRelease({p.x, p.y + gesturePan_});
         return;
     }
     pointerOnBoard_ = false;

@@ -3,6 +3,8 @@
 #include "Globals.h"
 #include "Main.h"
 #include "Settings.h"
+#include "platform/display/Container.h"
+#include "platform/display/Graphics.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/hosts/Host.h"
@@ -73,6 +75,30 @@ TEST_F(HeadlessKeyboardTest, FramesShowTheBoardOnlyWhileAnInputHasTheFocus)
     platform::services().keyboard->close();
     EXPECT_EQ(platform::services().keyboardHeight->height(), 0);
     EXPECT_EQ(pixel(host.render(), 2, bottom), 0x286185u);
+}
+
+TEST_F(HeadlessKeyboardTest, FramesShowTheAppRaisedOverTheBoardWhileItCoversTheFocusedField)
+{
+    platform::HeadlessHost host(optionsOfSize(360, 780));
+    std::shared_ptr<platform::TextField> field;
+    host.start([&](platform::Stage& stage, const platform::HostOptions&) {
+        stage.setBackgroundColor(0x286185);
+        auto marker = std::make_shared<platform::Shape>();  // painted where the field is
+        marker->graphics().beginFill(0xFF0000);
+        marker->graphics().drawRect(0, 600, 360, 40);
+        stage.addChild(marker);
+        field = inputOn(stage);
+        field->setPosition(0, 600);
+        field->setWidth(360);
+        field->setHeight(40);
+    });
+    host.stage().setFocus(field.get());
+    const double pan = host.keyboard().panOffset();
+    ASSERT_GT(pan, 0);
+    const platform::Image& shown = host.render();
+    EXPECT_EQ(pixel(shown, 180, 620 - pan), 0xFF0000u);
+    EXPECT_EQ(pixel(shown, 180, 640 - pan + 2), 0x286185u);  // the margin above the board
+    EXPECT_EQ(pixel(shown, 2, 620), 0xE3E6EAu);               // where the field lies on the stage: the board
 }
 
 TEST_F(HeadlessKeyboardTest, TheMainContainerMeasuresTheBoardWhenItFirstComesUp)
