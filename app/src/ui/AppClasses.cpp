@@ -1,6 +1,7 @@
 #include "ui/AppClasses.h"
 
 #include "ui/ToolkitClasses.h"
+#include "ui/screens/RecordScreenClasses.h"
 #include "ui/screens/login/LoginClasses.h"
 #include "ui/screens/news/NewsClasses.h"
 #include "ui/sidebar/ShellClasses.h"
@@ -13,5 +14,6 @@ void registerAppClasses()
     registerToolkitClasses();
     registerLoginClasses();
     registerShellClasses();
+    registerRecordScreenClasses();
     registerNewsClasses();
 }

@@ -11,7 +11,10 @@
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
 #include "ui/screens/PlaceholderScreen.h"
+#include "ui/screens/documentChecklist/DocumentChecklistScreen.h"
 #include "ui/screens/news/NewsScreen.h"
+#include "ui/screens/travelInfo/TravelInfoScreen.h"
+#include "ui/screens/usVisa/USVisaScreen.h"
 #include "ui/sidebar/Sidebar.h"
 #include "ui/sidebar/SidebarItem.h"
 
@@ -160,6 +163,9 @@ void ScreenContainer::enterFeed(State state, const std::string& title, const cha
 platform::ElementPtr ScreenContainer::createScreen(State state, const std::string& title) const
 {
     if (state == State::News) return NewsScreen::make();
+    if (state == State::DocumentChecklist) return DocumentChecklistScreen::make();
+    if (state == State::TravelInfo) return TravelInfoScreen::make();
+    if (state == State::USVisa) return USVisaScreen::make();
     return PlaceholderScreen::make(title);
 }
 
