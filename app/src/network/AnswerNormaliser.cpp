@@ -85,7 +85,7 @@ std::string integerText(simdjson::dom::element number) {
     }
 }
 
-// Writes the conversion. In the spec form every element has a closing tag, as the conversion
+// Writes the conversion. In the literal form every element has a closing tag, as the conversion
 // is defined. In the canonical form the text is written as the XML writer would write it
 // again after parsing (empty and blank-only elements closed at once), so that a conversion
 // the parser would accept unchanged need not be parsed and written out a second time;
