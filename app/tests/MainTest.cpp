@@ -6,6 +6,7 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/hosts/Host.h"
+#include "platform/render/Renderer.h"
 #include "platform/testing/TestServices.h"
 #include "ui/DialogBox.h"
 #include "ui/MainContainer.h"
@@ -61,6 +62,20 @@ TEST_F(MainTest, TheRootHoldsFiveLayersInOrderAndTheLoginPageShows)
     EXPECT_EQ(Globals::mainContainer->page(), MainContainer::Page::Login);
     EXPECT_EQ(stage->backgroundColor(), 0x286185u);
     EXPECT_TRUE(Globals::databaseOpen());
+}
+
+TEST_F(MainTest, TheLoginPageIsPaintedOnTheBrandColourWithItsFieldsPanelAtTheBottom)
+{
+    start();
+    frames(10);  // the numpad sinks away, the dialog stays hidden
+    platform::Renderer renderer;
+    const platform::Image& frame = renderer.render(*stage);
+    ASSERT_EQ(frame.width, 1080);
+    const auto pixel = [&](int x, int y) { return (*frame.pixels)[static_cast<std::size_t>(y * frame.width + x)] & 0xFFFFFF; };
+    EXPECT_EQ(pixel(20, 20), 0x286185u);
+    EXPECT_EQ(pixel(1060, 1000), 0x286185u);
+    const auto bottom = pixel(20, 2330);
+    for (int shift : {0, 8, 16}) EXPECT_GE((bottom >> shift) & 0xFF, 0xF0u) << "the light fields panel rests on the bottom edge";
 }
 
 TEST_F(MainTest, TheStatusBarIsColouredOnlyWhereThePlatformAllows)
