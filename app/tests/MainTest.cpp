@@ -71,11 +71,14 @@ TEST_F(MainTest, TheLoginPageIsPaintedOnTheBrandColourWithItsFieldsPanelAtTheBot
     platform::Renderer renderer;
     const platform::Image& frame = renderer.render(*stage);
     ASSERT_EQ(frame.width, 1080);
-    const auto pixel = [&](int x, int y) { return (*frame.pixels)[static_cast<std::size_t>(y * frame.width + x)] & 0xFFFFFF; };
+    const auto pixel = [&](int x, int y) {
+        return (*frame.pixels)[static_cast<std::size_t>(y * frame.width + x)] & 0xFFFFFF;
+    };
     EXPECT_EQ(pixel(20, 20), 0x286185u);
     EXPECT_EQ(pixel(1060, 1000), 0x286185u);
     const auto bottom = pixel(20, 2330);
-    for (int shift : {0, 8, 16}) EXPECT_GE((bottom >> shift) & 0xFF, 0xF0u) << "the light fields panel rests on the bottom edge";
+    for (int shift : {0, 8, 16})
+        EXPECT_GE((bottom >> shift) & 0xFF, 0xF0u) << "the light fields panel rests on the bottom edge";
 }
 
 TEST_F(MainTest, TheStatusBarIsColouredOnlyWhereThePlatformAllows)
