@@ -1,6 +1,7 @@
 #include "ui/AppClasses.h"
 
 #include "ui/ToolkitClasses.h"
+#include "ui/screens/MobileLoadClasses.h"
 #include "ui/screens/RecordScreenClasses.h"
 #include "ui/screens/login/LoginClasses.h"
 #include "ui/screens/news/NewsClasses.h"
@@ -16,4 +17,5 @@ void registerAppClasses()
     registerShellClasses();
     registerRecordScreenClasses();
     registerNewsClasses();
+    registerMobileLoadClasses();
 }

@@ -1,0 +1,37 @@
+#pragma once
+// The mobile-load screens' test bed: the shell's stage, database and scripted server, with the
+// metrics of a 1080 x 2340 phone under its top bar, the user's SIM number, and a press on a
+// button of the showing dialog.
+
+#include "Globals.h"
+#include "ui/DialogBox.h"
+#include "ui/sidebar/ShellFixture.h"
+
+#include <string>
+
+namespace testsupport {
+
+class MobileLoadFixture : public ShellFixture {
+public:
+    static constexpr const char* sim = "09181112233";
+
+protected:
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        Globals::smsNumber = sim;
+        Globals::scale = 1080.0 / 415.0;
+        Globals::topBarHeight = 146;
+        Globals::windowHeight = 2340 - 146;
+    }
+    // Once the dialog is up, then a frame for it to act.
+    void pressButton(const char* button)
+    {
+        shell->frames(1);
+        shell->press(dialog->part(button));
+        shell->frames(1);
+    }
+};
+
+}  // namespace testsupport
