@@ -12,6 +12,8 @@
 #include "ui/PinValidator.h"
 #include "ui/screens/PlaceholderScreen.h"
 #include "ui/screens/documentChecklist/DocumentChecklistScreen.h"
+#include "ui/screens/mobileReload/MobileReloadScreen.h"
+#include "ui/screens/monthlyTransactions/MonthlyTransactionsScreen.h"
 #include "ui/screens/news/NewsScreen.h"
 #include "ui/screens/travelInfo/TravelInfoScreen.h"
 #include "ui/screens/usVisa/USVisaScreen.h"
@@ -166,6 +168,8 @@ platform::ElementPtr ScreenContainer::createScreen(State state, const std::strin
     if (state == State::DocumentChecklist) return DocumentChecklistScreen::make();
     if (state == State::TravelInfo) return TravelInfoScreen::make();
     if (state == State::USVisa) return USVisaScreen::make();
+    if (state == State::MobileReload) return MobileReloadScreen::make();
+    if (state == State::MonthlyTransactions) return MonthlyTransactionsScreen::make();
     return PlaceholderScreen::make(title);
 }
 
