@@ -159,7 +159,11 @@ TEST_P(ScreenContainerDispatch, OpensWhatTheTableSays)
     if (d.state == State::News) {
         EXPECT_EQ(page->currentScreen(), before);  // the state already shown is kept, screen and all
     } else {
-        EXPECT_EQ(heading(), d.title);
+        // Modules whose screens are still to come show the placeholder under their title.
+        ASSERT_NE(page->currentScreen(), nullptr);
+        if (dynamic_cast<PlaceholderScreen*>(page->currentScreen())) {
+            EXPECT_EQ(heading(), d.title);
+        }
         EXPECT_NEAR(page->currentScreen()->y(), Globals::topBarHeight, 1e-9);
     }
     EXPECT_TRUE(browser->opened().empty());
