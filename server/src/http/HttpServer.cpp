@@ -4,8 +4,8 @@
 #include "http/ServerLog.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 
+#include <algorithm>
 #include <csignal>
 
 namespace velmora {
@@ -13,10 +13,24 @@ namespace velmora {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-HttpServer::HttpServer(const Router& router, ServerLimits limits, int threads)
-    : router_(router), limits_(limits), threads_(threads), ioc_(threads), acceptor_(net::make_strand(ioc_)),
-      signals_(ioc_), graceTimer_(ioc_)
+namespace {
+
+std::vector<std::unique_ptr<net::io_context>> makeContexts(int count)
 {
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    for (int i = 0; i < std::max(count, 1); ++i)
+        contexts.push_back(std::make_unique<net::io_context>(1));
+    return contexts;
+}
+
+} // namespace
+
+HttpServer::HttpServer(const Router& router, ServerLimits limits, int threads)
+    : router_(router), limits_(limits), contexts_(makeContexts(threads)), acceptor_(*contexts_.front()),
+      signals_(*contexts_.front()), graceTimer_(*contexts_.front())
+{
+    for (auto& context : contexts_)
+        keepRunning_.push_back(net::make_work_guard(*context));
 }
 
 HttpServer::~HttpServer()
@@ -49,9 +63,16 @@ void HttpServer::stopOnSignals()
     });
 }
 
+net::io_context& HttpServer::nextContext()
+{
+    net::io_context& context = *contexts_[nextContext_];
+    nextContext_ = (nextContext_ + 1) % contexts_.size();
+    return context;
+}
+
 void HttpServer::accept()
 {
-    acceptor_.async_accept(net::make_strand(ioc_), [this](const boost::system::error_code& ec, tcp::socket socket) {
+    acceptor_.async_accept(nextContext(), [this](const boost::system::error_code& ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor_.is_open())
             return;
         if (ec) {
@@ -72,16 +93,16 @@ void HttpServer::accept()
 void HttpServer::run()
 {
     std::vector<std::thread> pool;
-    for (int i = 1; i < threads_; ++i)
-        pool.emplace_back([this] { ioc_.run(); });
-    ioc_.run();
+    for (std::size_t i = 1; i < contexts_.size(); ++i)
+        pool.emplace_back([this, i] { contexts_[i]->run(); });
+    contexts_.front()->run();
     for (auto& thread : pool)
         thread.join();
 }
 
 void HttpServer::stop()
 {
-    net::post(ioc_, [this] { beginStop(); });
+    net::post(*contexts_.front(), [this] { beginStop(); });
 }
 
 void HttpServer::beginStop()
@@ -102,13 +123,16 @@ void HttpServer::beginStop()
     }
     for (auto& session : live)
         session->shutdown();
+    for (auto& guard : keepRunning_)
+        guard.reset();
     if (live.empty())
         return;
     graceTimer_.expires_after(limits_.shutdownGrace);
     graceTimer_.async_wait([this](const boost::system::error_code& ec) {
         if (!ec) {
             ServerLog::error("answers still in progress after the grace period; stopping anyway");
-            ioc_.stop();
+            for (auto& context : contexts_)
+                context->stop();
         }
     });
 }
@@ -118,7 +142,7 @@ void HttpServer::forget(HttpSession* session)
     std::lock_guard lock(sessionsMutex_);
     sessions_.erase(session);
     if (stopping_ && !destroying_ && sessions_.empty())
-        net::post(ioc_, [this] { graceTimer_.cancel(); });
+        net::post(*contexts_.front(), [this] { graceTimer_.cancel(); });
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "http/ServerLimits.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -19,8 +20,9 @@ namespace velmora {
 class HttpSession;
 class Router;
 
-// HTTP/1.1 on Beast: one acceptor, a small pool of threads, keep-alive sessions, and a
-// graceful stop that lets answers in progress finish.
+// HTTP/1.1 on Beast: one acceptor, keep-alive sessions, and a graceful stop that lets answers
+// in progress finish. Each thread runs its own io_context and owns the connections handed to
+// it in turn, so a request never crosses threads, takes no strand and wakes no other thread.
 class HttpServer {
 public:
     HttpServer(const Router& router, ServerLimits limits, int threads);
@@ -31,7 +33,7 @@ public:
     // Binds and listens; port 0 picks a free one. Gives the address actually bound.
     boost::asio::ip::tcp::endpoint listen(const std::string& host, unsigned short port);
     void stopOnSignals();
-    // Runs the thread pool until stopped.
+    // Runs the threads until stopped.
     void run();
     // Stops accepting, closes idle connections and ends run() once the rest are done.
     void stop();
@@ -41,17 +43,21 @@ public:
 private:
     void accept();
     void beginStop();
+    boost::asio::io_context& nextContext();
 
     const Router& router_;
     ServerLimits limits_;
-    int threads_;
-    // Declared before the io_context: sessions still queued in it forget themselves while it
-    // is destroyed.
+    // Declared before the io_contexts: sessions still queued in them forget themselves while
+    // they are destroyed.
     std::mutex sessionsMutex_;
     std::map<HttpSession*, std::weak_ptr<HttpSession>> sessions_;
     bool stopping_ = false;
     bool destroying_ = false;
-    boost::asio::io_context ioc_;
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+    // Keeps the threads of contexts without connections running until the stop.
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
+    std::size_t nextContext_ = 0;
+    // The acceptor, signals and grace timer live on the first context.
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::signal_set signals_;
     boost::asio::steady_timer graceTimer_;

@@ -17,7 +17,7 @@ class HttpServer;
 class Router;
 
 // One keep-alive connection: read a request, answer it, repeat. All of it runs on the
-// connection's strand.
+// connection's thread.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(boost::asio::ip::tcp::socket socket, const Router& router, const ServerLimits& limits,
