@@ -44,7 +44,7 @@ public:
         const char* itemLayout;  // the row symbol, with its text field txtInfo
         std::size_t summaryValues;
     };
-    // The looks of the summary panel and of its rows' alternation.
+    // The looks of the summary panel.
     enum PanelLook { Values = 1, Empty = 2 };
 
     explicit RecordScreen(const Records& records);
@@ -54,16 +54,12 @@ public:
     // Removes the rows, last to first.
     void clearItems();
 
-    const Records& records() const { return records_; }
     platform::Symbol& summaryPanel() const { return *panel_; }
     platform::TextField& summaryText() const { return *summaryText_; }
     TransparentObject& rowHolder() const { return *holder_; }
     const std::vector<std::shared_ptr<platform::Symbol>>& items() const { return items_; }
     ScrollableArea* listArea() const { return area_.get(); }
     bool viewCache() const { return viewCache_; }
-
-    // The first `count` children of the root, by position, one per line.
-    static std::string summaryLines(const AnswerNode& root, std::size_t count);
 
 protected:
     void built() override;
@@ -74,6 +70,9 @@ protected:
     virtual std::string rowText(const AnswerNode& entry) const = 0;
 
 private:
+    // The first `count` children of the root, by position, one per line.
+    static std::string summaryLines(const AnswerNode& root, std::size_t count);
+
     using Handler = void (RecordScreen::*)(const std::string&);
     void send(std::string_view path, const char* loading, Handler success, Handler failure);
     void onSummary(const std::string& answer);
