@@ -15,10 +15,12 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-std::vector<std::unique_ptr<net::io_context>> makeContexts(int count)
+// The first context only accepts: connections are taken at once however long the others'
+// requests take, and no request waits behind an accept.
+std::vector<std::unique_ptr<net::io_context>> makeContexts(int sessionThreads)
 {
     std::vector<std::unique_ptr<net::io_context>> contexts;
-    for (int i = 0; i < std::max(count, 1); ++i)
+    for (int i = 0; i <= std::max(sessionThreads, 1); ++i)
         contexts.push_back(std::make_unique<net::io_context>(1));
     return contexts;
 }
@@ -65,9 +67,8 @@ void HttpServer::stopOnSignals()
 
 net::io_context& HttpServer::nextContext()
 {
-    net::io_context& context = *contexts_[nextContext_];
-    nextContext_ = (nextContext_ + 1) % contexts_.size();
-    return context;
+    nextContext_ = nextContext_ % (contexts_.size() - 1) + 1;
+    return *contexts_[nextContext_];
 }
 
 void HttpServer::accept()

@@ -20,9 +20,10 @@ namespace velmora {
 class HttpSession;
 class Router;
 
-// HTTP/1.1 on Beast: one acceptor, keep-alive sessions, and a graceful stop that lets answers
-// in progress finish. Each thread runs its own io_context and owns the connections handed to
-// it in turn, so a request never crosses threads, takes no strand and wakes no other thread.
+// HTTP/1.1 on Beast: one acceptor on a thread of its own, keep-alive sessions, and a graceful
+// stop that lets answers in progress finish. Each of the other threads runs its own io_context
+// and owns the connections handed to it in turn, so a request never crosses threads, takes no
+// strand and wakes no other thread.
 class HttpServer {
 public:
     HttpServer(const Router& router, ServerLimits limits, int threads);
@@ -57,7 +58,7 @@ private:
     // Keeps the threads of contexts without connections running until the stop.
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
     std::size_t nextContext_ = 0;
-    // The acceptor, signals and grace timer live on the first context.
+    // The acceptor, signals and grace timer live on the first context; it serves no sessions.
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::signal_set signals_;
     boost::asio::steady_timer graceTimer_;

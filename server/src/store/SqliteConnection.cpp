@@ -43,7 +43,7 @@ void configureOnce()
 
 } // namespace
 
-SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<std::mutex> writeLock)
+SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<TicketLock> writeLock)
     : writeLock_(std::move(writeLock)), transactionLock_(*writeLock_, std::defer_lock)
 {
     configureOnce();
@@ -81,7 +81,7 @@ sqlite3_stmt* SqliteConnection::prepared(std::string_view sql)
 SqlRows SqliteConnection::run(std::string_view sql, std::span<const SqlValue> params)
 {
     sqlite3_stmt* statement = prepared(sql);
-    std::unique_lock<std::mutex> writing(*writeLock_, std::defer_lock);
+    std::unique_lock<TicketLock> writing(*writeLock_, std::defer_lock);
     if (!transactionLock_.owns_lock() && !sqlite3_stmt_readonly(statement))
         writing.lock();
     StatementReset reset{statement};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/SqlConnection.h"
+#include "store/TicketLock.h"
 
 #include <map>
 #include <memory>
@@ -15,8 +16,8 @@ namespace velmora {
 class SqliteConnection : public SqlConnection {
 public:
     // `writeLock` is shared by the connections of one store: writers of this process queue on
-    // it instead of in SQLite's busy handler, which sleeps in steps of milliseconds.
-    SqliteConnection(const std::string& path, std::shared_ptr<std::mutex> writeLock);
+    // it in turn instead of in SQLite's busy handler, which sleeps in steps of milliseconds.
+    SqliteConnection(const std::string& path, std::shared_ptr<TicketLock> writeLock);
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -31,8 +32,8 @@ private:
     [[noreturn]] void fail(std::string_view what) const;
 
     sqlite3* db_ = nullptr;
-    std::shared_ptr<std::mutex> writeLock_;
-    std::unique_lock<std::mutex> transactionLock_;
+    std::shared_ptr<TicketLock> writeLock_;
+    std::unique_lock<TicketLock> transactionLock_;
     std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 

@@ -11,7 +11,7 @@ constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", "", ""};
 
 SqliteStore::SqliteStore(const std::string& path, std::size_t connections)
     : SqlStore(kSqlite, std::make_unique<ConnectionPool>(
-                            connections, [&path, lock = std::make_shared<std::mutex>()] {
+                            connections, [&path, lock = std::make_shared<TicketLock>()] {
                                 return std::make_unique<SqliteConnection>(path, lock);
                             }))
 {
