@@ -16,7 +16,7 @@ const std::map<std::string, std::string>& defaults()
         {"privacy_policy_url", "https://shop.velmora.example/page/privacy-policy"},
         {"velmora_team_avatar_url", "images/avatars/velmora-team.png"},
         {"customer_care_details",
-         "call our customer care hotline at +63 2 8123 4567 or e-mail care@velmora.example."},
+         "(02) 8123 4567 local 201 to 205, mobile 0917 800 1234, or care@velmora.example."},
         {"request_timeout_ms", "30000"},
     };
     return d;
