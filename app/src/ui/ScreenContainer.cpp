@@ -12,6 +12,7 @@
 #include "ui/PinValidator.h"
 #include "ui/screens/PlaceholderScreen.h"
 #include "ui/screens/documentChecklist/DocumentChecklistScreen.h"
+#include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/mobileReload/MobileReloadScreen.h"
 #include "ui/screens/monthlyTransactions/MonthlyTransactionsScreen.h"
 #include "ui/screens/news/NewsScreen.h"
@@ -108,8 +109,15 @@ void ScreenContainer::dispatch(int id, const std::string& name)
     static const std::vector<Route> routes = {
         {{1, 21}, nullptr, [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::News, n, "latest_news"); }},
         {{4, 24}, nullptr, enter(State::Links)},
-        // The contact refresh comes with the messenger; until then it opens at once.
-        {{3, 23}, nullptr, enter(State::Messenger)},
+        // The messenger opens once the contacts are refreshed, with the stored ones when that fails.
+        {{3, 23}, nullptr,
+         [](ScreenContainer& s, const std::string& n) {
+             std::weak_ptr<platform::Element> self = s.weak_from_this();
+             const auto open = [self, n] {
+                 if (auto p = std::static_pointer_cast<ScreenContainer>(self.lock())) p->enterState(State::Messenger, n);
+             };
+             Contacts::updateContactList(open, open);
+         }},
         {{2, 22}, nullptr,
          [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Promotions, n, "latest_promotion"); }},
         {{-1}, nullptr, [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Careers, n, "latest_career"); }},

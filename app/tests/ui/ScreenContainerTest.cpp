@@ -104,8 +104,9 @@ const Dispatch dispatches[] = {
     {21, "2", "News and Updates", State::News, "News and Updates", "", ""},
     {4, "1", "Links", State::Links, "Links", "", ""},
     {24, "2", "Links", State::Links, "Links", "", ""},
-    {3, "1", "Messenger", State::Messenger, "Messenger", "", ""},
-    {23, "2", "Messenger", State::Messenger, "Messenger", "", ""},
+    // The messenger waits for its contact refresh (the messenger's own tests follow it there).
+    {3, "1", "Messenger", State::News, start, "", ""},
+    {23, "2", "Messenger", State::News, start, "", ""},
     {2, "1", "Promotions", State::Promotions, "Promotions", "", ""},
     {22, "2", "Promotions", State::Promotions, "Promotions", "", ""},
     {-1, "2", "Careers", State::Careers, "Careers", "", ""},
