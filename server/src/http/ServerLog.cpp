@@ -2,17 +2,95 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace velmora {
 
 namespace {
 
 std::atomic<bool> gAccessEnabled{true};
-std::mutex gWriteMutex;
+
+// Lines gather in memory and one thread writes them out: a request never waits for the
+// terminal or the disk, and under load many lines leave in one write. Should standard error
+// stop draining, access lines past the cap are dropped (and counted) rather than stall the
+// server or fill its memory.
+class LineWriter {
+public:
+    LineWriter() : thread_([this] { drain(); }) {}
+
+    ~LineWriter()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    void add(const std::string& line, bool droppable)
+    {
+        bool wasEmpty = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (droppable && pending_.size() > kMaxPendingBytes) {
+                ++dropped_;
+                return;
+            }
+            wasEmpty = pending_.empty();
+            pending_ += line;
+        }
+        if (wasEmpty)
+            wake_.notify_one();
+    }
+
+private:
+    static constexpr std::size_t kMaxPendingBytes = 4 * 1024 * 1024;
+
+    void drain()
+    {
+        std::string out;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            if (pending_.empty())
+                return;
+            out.swap(pending_);
+            const std::size_t dropped = std::exchange(dropped_, 0);
+            lock.unlock();
+            if (dropped > 0) {
+                out += std::to_string(dropped);
+                out += " access lines dropped: standard error was not keeping up\n";
+            }
+            std::fwrite(out.data(), 1, out.size(), stderr);
+            std::fflush(stderr);
+            out.clear();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::string pending_;
+    std::size_t dropped_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+LineWriter& lineWriter()
+{
+    static LineWriter writer;
+    return writer;
+}
 
 std::string timestamp()
 {
@@ -25,7 +103,7 @@ std::string timestamp()
     return text;
 }
 
-void writeLine(std::string_view level, std::string_view text)
+void writeLine(std::string_view level, std::string_view text, bool droppable = false)
 {
     std::string line = timestamp();
     line += ' ';
@@ -33,8 +111,7 @@ void writeLine(std::string_view level, std::string_view text)
     line += ' ';
     line += text;
     line += '\n';
-    std::lock_guard lock(gWriteMutex);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    lineWriter().add(line, droppable);
 }
 
 } // namespace
@@ -67,7 +144,7 @@ void ServerLog::access(std::string_view method, std::string_view path, std::stri
         line += shownQuery;
     }
     line += ' ' + std::to_string(status) + ' ' + std::to_string(bytes) + "B " + std::to_string(micros) + "us";
-    writeLine("access", line);
+    writeLine("access", line, true);
 }
 
 } // namespace velmora
