@@ -1,39 +1,68 @@
 #include "store/ConnectionPool.h"
 
+#include <algorithm>
+
 namespace velmora {
+
+namespace {
+
+// Consecutive threads start at consecutive connections.
+std::size_t threadNumber()
+{
+    static std::atomic<std::size_t> next{0};
+    thread_local const std::size_t number = next++;
+    return number;
+}
+
+} // namespace
 
 ConnectionPool::ConnectionPool(std::size_t size, const Opener& open)
 {
-    for (std::size_t i = 0; i < size; ++i)
-        idle_.push_back(open());
-}
-
-ConnectionPool::Lease::Lease(ConnectionPool& pool, std::unique_ptr<SqlConnection> connection)
-    : pool_(pool), connection_(std::move(connection))
-{
+    for (std::size_t i = 0; i < std::max<std::size_t>(size, 1); ++i) {
+        slots_.push_back(std::make_unique<Slot>());
+        slots_.back()->connection = open();
+    }
 }
 
 ConnectionPool::Lease::~Lease()
 {
-    pool_.giveBack(std::move(connection_));
+    pool_.giveBack(slot_);
+}
+
+ConnectionPool::Slot* ConnectionPool::tryAcquire()
+{
+    const std::size_t first = threadNumber();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = *slots_[(first + i) % slots_.size()];
+        if (slot.busy.try_lock())
+            return &slot;
+    }
+    return nullptr;
 }
 
 ConnectionPool::Lease ConnectionPool::acquire()
 {
-    std::unique_lock lock(mutex_);
-    available_.wait(lock, [this] { return !idle_.empty(); });
-    auto connection = std::move(idle_.back());
-    idle_.pop_back();
-    return Lease(*this, std::move(connection));
+    if (Slot* slot = tryAcquire())
+        return Lease(*this, *slot);
+    std::unique_lock lock(waitMutex_);
+    ++waiting_;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    Slot* slot = nullptr;
+    available_.wait(lock, [&] { return (slot = tryAcquire()) != nullptr; });
+    --waiting_;
+    return Lease(*this, *slot);
 }
 
-void ConnectionPool::giveBack(std::unique_ptr<SqlConnection> connection)
+void ConnectionPool::giveBack(Slot& slot)
 {
-    {
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(connection));
+    slot.busy.unlock();
+    // Pairs with the waiter's count before it looks for a free connection: either it sees
+    // this one free or this sees it waiting.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (waiting_.load() > 0) {
+        std::lock_guard lock(waitMutex_);
+        available_.notify_all();
     }
-    available_.notify_one();
 }
 
 } // namespace velmora

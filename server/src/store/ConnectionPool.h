@@ -2,6 +2,7 @@
 
 #include "store/SqlConnection.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -11,33 +12,43 @@
 namespace velmora {
 
 // A fixed set of connections shared by the server's threads; a caller waits for a free one.
+// Each thread first tries a connection of its own choosing, so the server's threads, fewer
+// than the connections, each keep to one and never queue on a shared lock to find it.
 class ConnectionPool {
 public:
     using Opener = std::function<std::unique_ptr<SqlConnection>()>;
 
     ConnectionPool(std::size_t size, const Opener& open);
 
+    struct Slot {
+        std::mutex busy;
+        std::unique_ptr<SqlConnection> connection;
+    };
+
     class Lease {
     public:
-        Lease(ConnectionPool& pool, std::unique_ptr<SqlConnection> connection);
+        Lease(ConnectionPool& pool, Slot& slot) : pool_(pool), slot_(slot) {}
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
-        SqlConnection& operator*() const { return *connection_; }
+        SqlConnection& operator*() const { return *slot_.connection; }
 
     private:
         ConnectionPool& pool_;
-        std::unique_ptr<SqlConnection> connection_;
+        Slot& slot_;
     };
 
     Lease acquire();
 
 private:
-    void giveBack(std::unique_ptr<SqlConnection> connection);
+    Slot* tryAcquire();
+    void giveBack(Slot& slot);
 
-    std::mutex mutex_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    // Only callers that found every connection taken wait here.
+    std::mutex waitMutex_;
     std::condition_variable available_;
-    std::vector<std::unique_ptr<SqlConnection>> idle_;
+    std::atomic<int> waiting_{0};
 };
 
 } // namespace velmora
