@@ -1,8 +1,10 @@
 #include "ui/AppClasses.h"
 
 #include "ui/ToolkitClasses.h"
+#include "ui/screens/FeedClasses.h"
 #include "ui/screens/MobileLoadClasses.h"
 #include "ui/screens/RecordScreenClasses.h"
+#include "ui/screens/ShopHelpClasses.h"
 #include "ui/screens/login/LoginClasses.h"
 #include "ui/screens/news/NewsClasses.h"
 #include "ui/sidebar/ShellClasses.h"
@@ -17,5 +19,7 @@ void registerAppClasses()
     registerShellClasses();
     registerRecordScreenClasses();
     registerNewsClasses();
+    registerFeedClasses();
     registerMobileLoadClasses();
+    registerShopHelpClasses();
 }

@@ -5,7 +5,7 @@
 
 #include "DisplayObject.h"
 #include "platform/Image.h"
-#include "ui/screens/news/FeedPicture.h"
+#include "ui/screens/FeedPicture.h"
 
 #include <memory>
 #include <optional>

@@ -7,6 +7,7 @@
 #include "platform/display/LayoutLibrary.h"
 #include "platform/display/Stage.h"
 #include "ui/ScrollableArea.h"
+#include "ui/screens/FeedScreen.h"
 #include "ui/screens/news/NewsDetails.h"
 #include "ui/screens/news/NewsItem.h"
 
@@ -14,18 +15,6 @@
 
 using platform::Event;
 using platform::EventType;
-
-namespace {
-
-// The date part of a date-time whose date and time are joined by "T"; a text without one is
-// shown whole.
-std::string datePart(const std::string& entryDate) { return entryDate.substr(0, entryDate.find('T')); }
-
-// Only an answer that reads as XML is worth keeping: storing anything else would replace the
-// last good copy with one that shows nothing.
-bool readable(const AnswerReader& reader) { return reader.ok() && reader.root().isElement(); }
-
-}  // namespace
 
 std::shared_ptr<NewsScreen> NewsScreen::make()
 {
@@ -99,7 +88,7 @@ void NewsScreen::populate()
         std::string(ContentApi::GetNews),
         [alive](const std::string& answer) {
             // The last good answer is kept even when the screen has gone meanwhile.
-            const bool fresh = readable(AnswerReader(answer));
+            const bool fresh = FeedScreen::readable(AnswerReader(answer));
             if (fresh) Globals::saveFile(cacheEntry, answer);
             auto s = alive();
             if (s && fresh)
@@ -132,7 +121,7 @@ void NewsScreen::buildList(const std::string& answer)
     newsItemContainer_->setScale(1);
     const AnswerReader reader(answer);
     for (const AnswerNode& article : reader.root().child("news").elements()) {
-        addItem(NewsItem::make(article.child("title").text(), datePart(article.child("entry_date").text()),
+        addItem(NewsItem::make(article.child("title").text(), FeedScreen::datePart(article.child("entry_date").text()),
                                article.child("body").text(), article.child("image_url").text()));
     }
     drawScrollbar(*listArea_);

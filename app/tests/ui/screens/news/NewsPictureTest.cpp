@@ -5,7 +5,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
 #include "platform/testing/TestEventLoop.h"
-#include "ui/screens/news/FeedPicture.h"
+#include "ui/screens/FeedPicture.h"
 #include "ui/screens/news/NewsDetails.h"
 #include "ui/screens/news/NewsFixture.h"
 #include "ui/screens/news/NewsItem.h"

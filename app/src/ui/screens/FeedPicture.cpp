@@ -1,4 +1,4 @@
-#include "ui/screens/news/FeedPicture.h"
+#include "ui/screens/FeedPicture.h"
 
 #include "Globals.h"
 #include "ImageCache.h"
@@ -71,12 +71,17 @@ void FeedPicture::store(const platform::Image& picture, const std::string& path)
 
 void FeedPicture::fit(platform::Symbol& frame, const platform::Image& picture)
 {
+    const platform::Element& mask = frame.part("transparentObject");
+    place(frame, picture, mask.width() / mask.height() > static_cast<double>(picture.width) / picture.height);
+}
+
+void FeedPicture::place(platform::Symbol& frame, const platform::Image& picture, bool toWidth)
+{
     const platform::ElementPtr mask = frame.partPtr("transparentObject");
     auto bitmap = std::make_shared<platform::Bitmap>(picture);
     bitmap->setName("picture");
     const double frameW = mask->width(), frameH = mask->height();
-    const double pictureRatio = static_cast<double>(picture.width) / picture.height;
-    if (frameW / frameH > pictureRatio) {
+    if (toWidth) {
         bitmap->setScale(frameW / picture.width);
         bitmap->setPosition(mask->x(), mask->y() + (frameH - bitmap->height()) / 2);
     } else {

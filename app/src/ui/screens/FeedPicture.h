@@ -40,6 +40,9 @@ public:
     // `transparentObject`), clips it to that shape, puts it beneath the frame's other content
     // and removes the frame's `loadingIcon`.
     static void fit(platform::Symbol& frame, const platform::Image& picture);
+    // The same, with the picture scaled to the frame's width (centred vertically) or to its
+    // height (centred horizontally) as the caller decides.
+    static void place(platform::Symbol& frame, const platform::Image& picture, bool toWidth);
 
 private:
     static void store(const platform::Image& picture, const std::string& path);

@@ -1,0 +1,4 @@
+#pragma once
+// Binds the promotions, careers and links feeds' classes (screens and rows) to their layout
+// symbols.
+void registerFeedClasses();

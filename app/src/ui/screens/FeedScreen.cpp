@@ -1,0 +1,137 @@
+#include "ui/screens/FeedScreen.h"
+
+#include "Globals.h"
+#include "TransparentObject.h"
+#include "network/AnswerReader.h"
+#include "network/ContentApi.h"
+#include "platform/display/Stage.h"
+#include "ui/ScrollableArea.h"
+
+#include <cmath>
+
+using platform::Event;
+using platform::EventType;
+
+std::string FeedScreen::datePart(const std::string& entryDate) { return entryDate.substr(0, entryDate.find('T')); }
+
+bool FeedScreen::readable(const AnswerReader& reader) { return reader.ok() && reader.root().isElement(); }
+
+void FeedScreen::built()
+{
+    itemHolder_ = &part<TransparentObject>("itemHolder");
+    noDataError_ = findPart("noDataError");
+}
+
+void FeedScreen::onAdded()
+{
+    if (noDataError_) {
+        noDataError_->setScale(Globals::screenWidth / designWidth());
+        // A banner along the foot of the window, so that a cached list stays readable above it.
+        noDataError_->setY(Globals::windowHeight - noDataError_->height());
+        noDataError_->setVisible(false);
+    }
+    listArea_ = std::make_shared<ScrollableArea>();
+    listArea_->setWidth(Globals::screenWidth);
+    listArea_->setHeight(Globals::windowHeight);
+    listArea_->scrollsY = true;
+    listArea_->stretchLimit = feed_.stretchLimit;
+    addChildAt(listArea_, static_cast<std::size_t>(indexOf(itemHolder_)) + 1);
+    listArea_->updateSelf();
+
+    populate();
+    listArea_->setTarget(partPtr("itemHolder"));
+
+    pressSource_ = feed_.pressesOnStage ? static_cast<platform::Element*>(stage()) : this;
+    pressListener_ = pressSource_->on(EventType::Press, [this](Event& e) { pressY_ = e.stagePoint.y; });
+}
+
+void FeedScreen::onRemove()
+{
+    clearItems();
+    if (pressListener_) pressSource_->off(pressListener_);
+    pressListener_ = 0;
+    DisplayObject::onRemove();
+}
+
+void FeedScreen::populate()
+{
+    if (feed_.cacheFirst) showCached();
+    std::weak_ptr<platform::Element> self = weak_from_this();
+    const auto alive = [self]() -> std::shared_ptr<FeedScreen> {
+        auto s = std::static_pointer_cast<FeedScreen>(self.lock());
+        return s && s->onStage() ? s : nullptr;
+    };
+    const std::string cacheEntry = feed_.cacheEntry;
+    Globals::Variables variables;
+    if (feed_.pageParameter) variables.emplace_back(ContentApi::Param::page_number, "0");
+    Globals::httpGet(
+        std::string(feed_.path),
+        [alive, cacheEntry](const std::string& answer) {
+            // The last good answer is kept even when the screen has gone meanwhile.
+            const bool fresh = readable(AnswerReader(answer));
+            if (fresh) Globals::saveFile(cacheEntry, answer);
+            auto s = alive();
+            if (s && fresh)
+                s->answered(answer);
+            else if (s)
+                s->failed();
+        },
+        [alive](const std::string&) {
+            if (auto s = alive()) s->failed();
+        },
+        feed_.loadingText, variables);
+}
+
+void FeedScreen::answered(const std::string& answer)
+{
+    clearItems();
+    build(answer, true);
+}
+
+void FeedScreen::failed()
+{
+    if (feed_.cacheFirst) {
+        // Whatever was shown from the cache stays beneath the notice.
+        if (noDataError_) noDataError_->setVisible(true);
+    } else {
+        showCached();
+    }
+}
+
+void FeedScreen::showCached()
+{
+    const std::string cached = Globals::readFile(feed_.cacheEntry);
+    if (!cached.empty()) build(cached, false);
+}
+
+void FeedScreen::build(const std::string& answer, bool fresh)
+{
+    itemHolder_->setScale(1);
+    const AnswerReader reader(answer);
+    for (const AnswerNode& entry : reader.root().child(feed_.listElement).elements()) {
+        const std::shared_ptr<DisplayObject> row = makeRow(entry);
+        const std::size_t k = items_.size();
+        items_.push_back(row);
+        row->setName(feed_.rowName + std::to_string(k + 1));
+        itemHolder_->addChild(row);
+        DisplayObject* raw = row.get();
+        releaseListeners_.push_back(row->on(EventType::Release, [this, raw](Event&) { onRowRelease(*raw); }));
+        placeRow(*row, k, fresh);
+    }
+}
+
+void FeedScreen::onRowRelease(DisplayObject& row)
+{
+    const platform::Stage* st = stage();
+    if (st && std::abs(st->pointer().y - pressY_) < tapPixels) onRowTap(row);
+}
+
+void FeedScreen::clearItems()
+{
+    while (!items_.empty()) {
+        items_.back()->off(releaseListeners_.back());
+        itemHolder_->removeChild(items_.back().get());
+        items_.pop_back();
+        releaseListeners_.pop_back();
+    }
+}
