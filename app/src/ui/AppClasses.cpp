@@ -4,7 +4,6 @@
 #include "ui/screens/FeedClasses.h"
 #include "ui/screens/MobileLoadClasses.h"
 #include "ui/screens/RecordScreenClasses.h"
-#include "ui/screens/ShopHelpClasses.h"
 #include "ui/screens/login/LoginClasses.h"
 #include "ui/screens/news/NewsClasses.h"
 #include "ui/sidebar/ShellClasses.h"
@@ -21,5 +20,4 @@ void registerAppClasses()
     registerNewsClasses();
     registerFeedClasses();
     registerMobileLoadClasses();
-    registerShopHelpClasses();
 }
