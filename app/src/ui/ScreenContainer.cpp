@@ -11,11 +11,14 @@
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
 #include "ui/screens/PlaceholderScreen.h"
+#include "ui/screens/careers/CareersScreen.h"
 #include "ui/screens/documentChecklist/DocumentChecklistScreen.h"
+#include "ui/screens/links/LinksScreen.h"
 #include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/mobileReload/MobileReloadScreen.h"
 #include "ui/screens/monthlyTransactions/MonthlyTransactionsScreen.h"
 #include "ui/screens/news/NewsScreen.h"
+#include "ui/screens/promotions/PromotionsScreen.h"
 #include "ui/screens/travelInfo/TravelInfoScreen.h"
 #include "ui/screens/usVisa/USVisaScreen.h"
 #include "ui/sidebar/Sidebar.h"
@@ -173,6 +176,9 @@ void ScreenContainer::enterFeed(State state, const std::string& title, const cha
 platform::ElementPtr ScreenContainer::createScreen(State state, const std::string& title) const
 {
     if (state == State::News) return NewsScreen::make();
+    if (state == State::Promotions) return PromotionsScreen::make();
+    if (state == State::Careers) return CareersScreen::make();
+    if (state == State::Links) return LinksScreen::make();
     if (state == State::DocumentChecklist) return DocumentChecklistScreen::make();
     if (state == State::TravelInfo) return TravelInfoScreen::make();
     if (state == State::USVisa) return USVisaScreen::make();
