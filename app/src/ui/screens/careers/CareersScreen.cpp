@@ -35,3 +35,5 @@ void CareersScreen::placeRow(DisplayObject& row, std::size_t k, bool)
     row.gotoLook(static_cast<int>((k + 1) % 2 + 1));
     row.setY(static_cast<double>(k) * row.height());
 }
+
+CareerItem& CareersScreen::row(std::size_t i) const { return item<CareerItem>(i); }

@@ -15,7 +15,7 @@ public:
     CareersScreen();
     static std::shared_ptr<CareersScreen> make();
 
-    CareerItem& row(std::size_t i) const { return item<CareerItem>(i); }
+    CareerItem& row(std::size_t i) const;
 
 protected:
     std::shared_ptr<DisplayObject> makeRow(const AnswerNode& entry) override;

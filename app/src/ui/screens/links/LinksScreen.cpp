@@ -64,3 +64,5 @@ void LinksScreen::onRowTap(DisplayObject& tapped)
     // The browser opens web addresses only; anything else from the server is refused there.
     platform::services().browser->open(static_cast<LinkItem&>(tapped).myURL());
 }
+
+LinkItem& LinksScreen::row(std::size_t i) const { return item<LinkItem>(i); }

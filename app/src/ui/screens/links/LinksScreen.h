@@ -20,7 +20,7 @@ public:
     LinksScreen();
     static std::shared_ptr<LinksScreen> make();
 
-    LinkItem& row(std::size_t i) const { return item<LinkItem>(i); }
+    LinkItem& row(std::size_t i) const;
 
 protected:
     void built() override;

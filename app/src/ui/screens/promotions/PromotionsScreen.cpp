@@ -69,3 +69,5 @@ void PromotionsScreen::onRowTap(DisplayObject& tapped)
         r.showDetails = &r == &tapped ? !r.showDetails : false;
     }
 }
+
+PromotionItem& PromotionsScreen::row(std::size_t i) const { return item<PromotionItem>(i); }

@@ -18,7 +18,7 @@ public:
 
     // Restacks the rows, each at the sum of the heights of the rows above.
     void rearrangeItems();
-    PromotionItem& row(std::size_t i) const { return item<PromotionItem>(i); }
+    PromotionItem& row(std::size_t i) const;
 
 protected:
     void onAdded() override;
