@@ -5,6 +5,7 @@
 #include "ui/screens/MobileLoadClasses.h"
 #include "ui/screens/RecordScreenClasses.h"
 #include "ui/screens/login/LoginClasses.h"
+#include "ui/screens/messenger/MessengerClasses.h"
 #include "ui/screens/news/NewsClasses.h"
 #include "ui/sidebar/ShellClasses.h"
 
@@ -18,6 +19,7 @@ void registerAppClasses()
     registerShellClasses();
     registerRecordScreenClasses();
     registerNewsClasses();
+    registerMessengerClasses();
     registerFeedClasses();
     registerMobileLoadClasses();
 }

@@ -15,6 +15,7 @@
 #include "ui/screens/documentChecklist/DocumentChecklistScreen.h"
 #include "ui/screens/links/LinksScreen.h"
 #include "ui/screens/messenger/Contacts.h"
+#include "ui/screens/messenger/MessengerScreen.h"
 #include "ui/screens/mobileReload/MobileReloadScreen.h"
 #include "ui/screens/monthlyTransactions/MonthlyTransactionsScreen.h"
 #include "ui/screens/news/NewsScreen.h"
@@ -176,6 +177,7 @@ void ScreenContainer::enterFeed(State state, const std::string& title, const cha
 platform::ElementPtr ScreenContainer::createScreen(State state, const std::string& title) const
 {
     if (state == State::News) return NewsScreen::make();
+    if (state == State::Messenger) return MessengerScreen::make();
     if (state == State::Promotions) return PromotionsScreen::make();
     if (state == State::Careers) return CareersScreen::make();
     if (state == State::Links) return LinksScreen::make();

@@ -1,0 +1,96 @@
+#pragma once
+// One conversation, on a white panel that slides in from the right over the conversation
+// list: the header (back, picture, name), the messages as speech bubbles scrolled above the
+// message bar, and the bar with its field, edited through the soft keyboard, and the send
+// button. A sent message is stored as a pending row that the synchronisation uploads; the
+// panel is rebuilt whole from the database on open, send and arrival.
+
+#include "DisplayObject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Message;
+class ScrollableArea;
+class SqlRow;
+namespace platform {
+class Shape;
+class TextField;
+}
+
+class ChatThread : public DisplayObject {
+public:
+    static constexpr const char* placeholder = "Type your message here...";
+    static constexpr const char* sendingStatus = "Sending..";
+    static constexpr const char* sentPrefix = "Sent ";
+    static constexpr double messageSpacing = 30;
+    static constexpr double stretchLimit = 0.7;
+    static constexpr double slideFactor = 0.5;
+    static constexpr double barFactor = 0.6;
+    // The field grows right from here until it is this wide; then its end stays in view.
+    static constexpr double fieldLeft = 38;
+    static constexpr double fieldWidthLimit = 250;
+
+    std::string currentControlID;  // the thread opened last; kept after it closes
+    bool active = false;
+    bool showSoftKeyboard = false;
+    double margin = 0;
+    // Called when the thread closes, so the list can drop the unread counts just read.
+    std::function<void()> onDismiss;
+
+    void display(const std::string& controlID, const std::string& contactName, const std::string& imageFilename);
+    void refresh();
+    void dismiss();
+    void newMessage(const std::string& message, const std::string& status, bool left = true, bool push = true,
+                    const std::string& messageID = "");
+    void updateMessageLabel(const std::string& messageID = "");
+    void update();
+    void onType();
+    // Releases the soft keyboard when it edits this thread's field.
+    void releaseKeyboard();
+
+    const std::vector<std::shared_ptr<Message>>& messages() const { return messages_; }
+    platform::Symbol& messageBar() const { return *messageBar_; }
+    platform::Symbol& chatDetails() const { return *chatDetails_; }
+    platform::TextField& txtMessage() const { return *txtMessage_; }
+    platform::Element& messageHolder() const { return *messageHolder_; }
+    platform::Shape& backing() const { return *backing_; }
+    ScrollableArea& area() const { return *area_; }
+
+protected:
+    void built() override;
+    void onAdded() override;
+
+private:
+    void setUpBar();
+    void setUpArea();
+    void arm();
+    void showPicture(const std::string& imageFilename);
+    void addAvatar(const platform::ElementPtr& picture);
+    void loadConversation();
+    void addBubble(const std::string& message, const std::string& status, bool left, bool push,
+                   const std::string& messageID);
+    std::string statusOf(const SqlRow& row) const;
+    void arrangeItems();
+    void clearMessages();
+    void send();
+    void startTyping();
+    void stopTyping();
+    void resetField();
+    void followBar();
+
+    platform::Element* background_ = nullptr;
+    platform::Symbol* messageHolder_ = nullptr;
+    platform::Symbol* messageBar_ = nullptr;
+    platform::Symbol* chatDetails_ = nullptr;
+    platform::Symbol* avatar_ = nullptr;
+    platform::TextField* txtMessage_ = nullptr;
+    platform::TextField* txtContactName_ = nullptr;
+    platform::Element* caret_ = nullptr;
+    std::shared_ptr<platform::Shape> backing_;
+    std::shared_ptr<ScrollableArea> area_;
+    std::vector<std::shared_ptr<Message>> messages_;
+    int pictureRequest_ = 0;  // the newest picture fetch; older ones arrive too late
+};

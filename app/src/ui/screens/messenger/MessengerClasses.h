@@ -1,0 +1,4 @@
+#pragma once
+// Binds the messenger's layout symbols to their classes.
+
+void registerMessengerClasses();

@@ -1,0 +1,84 @@
+#include "ui/screens/messenger/MessengerScreen.h"
+
+#include "Globals.h"
+#include "TransparentObject.h"
+#include "platform/display/LayoutLibrary.h"
+#include "platform/display/TextField.h"
+#include "ui/screens/messenger/ChatThread.h"
+#include "ui/screens/messenger/ContactItem.h"
+#include "ui/screens/messenger/Contacts.h"
+#include "ui/screens/messenger/MessageSync.h"
+
+using platform::Event;
+using platform::EventType;
+
+std::shared_ptr<MessengerScreen> MessengerScreen::make()
+{
+    return platform::LayoutLibrary::instance().create<MessengerScreen>(layoutName);
+}
+
+void MessengerScreen::built()
+{
+    backdrop_ = &part("backdrop");
+    contactItemContainer_ = &part<TransparentObject>("contactItemContainer");
+    chatThread_ = &part<ChatThread>("chatThread");
+    sync_ = std::make_shared<MessageSync>();
+}
+
+void MessengerScreen::onAdded()
+{
+    backdrop_->setWidth(Globals::screenWidth);
+    backdrop_->setHeight(Globals::windowHeight);
+    chatThread_->onDismiss = [this] { refresh(); };
+    // The hooks go when the screen goes; an answer that arrives later only stores its rows.
+    sync_->setHooks({[this] { refresh(); }, [this] { chatThread_->refresh(); },
+                     [this](const std::string& id) { chatThread_->updateMessageLabel(id); },
+                     [this] { return chatThread_->currentControlID; }, [this] { return chatThread_->active; }});
+    refresh();
+    checkNewMessages();
+    frameListener_ = on(EventType::Frame, [this](Event&) { onFrame(); });
+}
+
+void MessengerScreen::onFrame()
+{
+    chatThread_->update();
+    sync_->frame();
+}
+
+void MessengerScreen::onRemove()
+{
+    chatThread_->releaseKeyboard();
+    sync_->clearHooks();
+    chatThread_->onDismiss = nullptr;
+    clearItems();
+    if (frameListener_) off(frameListener_);
+    frameListener_ = 0;
+    DisplayObject::onRemove();
+}
+
+void MessengerScreen::checkNewMessages() { sync_->checkNewMessages(); }
+
+void MessengerScreen::refresh()
+{
+    clearItems();
+    double y = 0;
+    for (const Conversation& c : Contacts::conversations()) {
+        auto item = ContactItem::make(c.controlID, c.name, c.subText, c.date, c.newItems, c.imageURL, c.canReply);
+        // Named by contact, so that scripts and tests can find an entry.
+        item->setName("contact" + c.controlID);
+        item->setY(y);
+        y += item->height();
+        contactItemContainer_->addChild(item);
+        ContactItem* raw = item.get();
+        item->on(EventType::Tap, [this, raw](Event&) {
+            chatThread_->display(raw->controlID, raw->txtContactName().text(), raw->imageURL);
+        });
+        items_.push_back(std::move(item));
+    }
+}
+
+void MessengerScreen::clearItems()
+{
+    for (const auto& item : items_) contactItemContainer_->removeChild(item.get());
+    items_.clear();
+}

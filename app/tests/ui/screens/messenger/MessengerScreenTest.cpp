@@ -1,0 +1,294 @@
+// The messenger screen against a scripted server: the list as entries, the thread opened from
+// it (bubbles, sides, colours, read marks, layout), sending with "Sending.." until the upload
+// is stamped, the fleet's refusal in its thread, messages arriving while a thread is open,
+// and the checks that run while the screen shows.
+#include "Globals.h"
+#include "SoftKeyboard.h"
+#include "platform/display/TextField.h"
+#include "ui/ScrollableArea.h"
+#include "ui/screens/messenger/ChatThread.h"
+#include "ui/screens/messenger/ContactItem.h"
+#include "ui/screens/messenger/Message.h"
+#include "ui/screens/messenger/MessengerClasses.h"
+#include "ui/screens/messenger/MessengerScreen.h"
+#include "ui/sidebar/ShellFixture.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* pushPath = "/KDXMobileAPI/api/messenger/pushmessage";
+constexpr const char* fleetReplyPath = "/KDXMobileAPI/api/messenger/RespondToFleetMessage";
+constexpr const char* popPath = "/KDXMobileAPI/api/messenger/popmessage";
+constexpr const char* fleetPath = "/KDXMobileAPI/api/messenger/getfleetmessage";
+
+class MessengerScreenTest : public testsupport::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        registerMessengerClasses();
+        Globals::scale = 1080.0 / 415.0;
+        Globals::topBarHeight = 146;
+        Globals::windowHeight = 2340 - 146;
+        Globals::controlID = "10021";
+        Globals::isCrew = "1";
+        Globals::fleet_code = "FLT-ASIA1";
+        Globals::status_code = "ONBOARD";
+        keyboard = std::make_shared<SoftKeyboard>();
+        shell->stage().addChild(keyboard);
+        server.answer(pushPath, 200, "<PushMessage><response>true</response></PushMessage>");
+        server.answer(popPath, 200, "<Messages/>");
+        server.answer(fleetPath, 200, "<FleetMessages/>");
+        Globals::executeSQL("INSERT INTO contact_list (control_id, name) VALUES ('20031', 'MARIA REYES DELA CRUZ')");
+        Globals::executeSQL("INSERT INTO contact_list (control_id, name) VALUES ('20032', 'ANA DELA CRUZ')");
+    }
+    void TearDown() override
+    {
+        if (screen && screen->parent()) screen->parent()->removeChild(screen.get());
+        keyboard->removeFromParent();
+        ShellFixture::TearDown();
+    }
+
+    void open()
+    {
+        screen = MessengerScreen::make();
+        screen->setY(Globals::topBarHeight);
+        shell->stage().addChildAt(screen, 0);
+        ASSERT_TRUE(waitForRequests());
+    }
+    ContactItem& entry(const std::string& id) const
+    {
+        for (const auto& item : screen->items())
+            if (item->controlID == id) return *item;
+        throw std::runtime_error("no entry " + id);
+    }
+    ChatThread& thread() const { return screen->chatThread(); }
+    void openThread(const std::string& id)
+    {
+        shell->tap(entry(id));
+        shell->frames(30);
+    }
+    static void message(const std::string& from, const std::string& to, const std::string& text,
+                        const std::string& at, int read)
+    {
+        Globals::executeSQL("INSERT INTO messages (sender_cid, receiver_cid, message, datetime, datetime_uploaded, read) "
+                            "VALUES (:f, :t, :m, :at, :at, :r)",
+                            "0", {{":f", from}, {":t", to}, {":m", text}, {":at", at}, {":r", static_cast<std::int64_t>(read)}});
+    }
+    void sendText(const std::string& text)
+    {
+        thread().txtMessage().setText(text);
+        const auto centre = testsupport::ToolkitStage::centreOf(thread().messageBar().part("btnSend"));
+        shell->press(centre);
+        shell->release(centre);
+        shell->frames(1);
+    }
+    static std::string unread(const std::string& sender)
+    {
+        return Globals::executeSQL("SELECT COUNT(*) AS n FROM messages WHERE read = 0 AND sender_cid = :s", "0",
+                                   {{":s", sender}})
+            .front()["n"];
+    }
+
+    std::shared_ptr<SoftKeyboard> keyboard;
+    std::shared_ptr<MessengerScreen> screen;
+};
+
+TEST_F(MessengerScreenTest, ListShowsEntriesStackedWithNamesTimesAndBadges)
+{
+    message("20032", "10021", "Ingat ka", "2025-12-20 08:38:00", 0);
+    message("20032", "10021", "Tawag ka", "2025-12-20 08:39:00", 0);
+    open();
+    ASSERT_EQ(screen->items().size(), 3u);
+    EXPECT_EQ(screen->items()[0]->controlID, "20032");
+    EXPECT_EQ(screen->items()[1]->controlID, "0");
+    EXPECT_EQ(screen->items()[2]->controlID, "20031");
+    const ContactItem& ana = entry("20032");
+    EXPECT_EQ(ana.txtContactName().text(), "Ana Dela Cruz");
+    EXPECT_EQ(ana.txtSubtext().text(), "Tawag ka");
+    EXPECT_EQ(ana.txtDate().text(), ContactItem::displayDate("2025-12-20 08:39:00"));
+    EXPECT_TRUE(ana.notifIcon().visible());
+    EXPECT_EQ(ana.notifIcon().part<platform::TextField>("txtLabel").text(), "2");
+    EXPECT_FALSE(std::isnan(ana.dateValue));
+    const ContactItem& fleet = entry("0");
+    EXPECT_EQ(fleet.txtContactName().text(), "Fleet Messages (flt-asia1)");
+    EXPECT_EQ(fleet.txtSubtext().text(), "No messages with this contact yet");
+    EXPECT_EQ(fleet.txtDate().text(), "");
+    EXPECT_FALSE(fleet.notifIcon().visible());
+    EXPECT_TRUE(std::isnan(fleet.dateValue));
+    double y = 0;
+    for (const auto& item : screen->items()) {
+        EXPECT_NEAR(item->y(), y, 1e-6);
+        EXPECT_NEAR(item->width(), Globals::screenWidth, 0.01);
+        y += item->height();
+    }
+}
+
+TEST_F(MessengerScreenTest, OpeningAThreadMarksItReadAndShowsBothSidesAtTheBottom)
+{
+    message("20031", "10021", "Kumain ka na?", "2025-12-20 08:00:00", 0);
+    message("10021", "20031", "Oo, salamat", "2025-12-20 08:05:00", 1);
+    message("20031", "10021", "Ingat", "2025-12-20 08:10:00", 0);
+    open();
+    openThread("20031");
+    EXPECT_TRUE(thread().active);
+    EXPECT_NEAR(thread().x(), 0, 1);
+    EXPECT_EQ(thread().chatDetails().part<platform::TextField>("txtContactName").text(), "Maria Reyes Dela Cruz");
+    EXPECT_EQ(unread("20031"), "0");
+    const auto& bubbles = thread().messages();
+    ASSERT_EQ(bubbles.size(), 3u);
+    const bool lefts[] = {true, false, true};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Message& b = *bubbles[i];
+        EXPECT_EQ(b.left(), lefts[i]);
+        const auto& fill = b.graphics().commands().front();
+        EXPECT_EQ(fill.fill, lefts[i] ? Message::theirs : Message::mine);
+        EXPECT_EQ(b.txtMessage().textFormat().color, lefts[i] ? 0x212121u : Message::mineText);
+        const double expectedX = lefts[i] ? thread().margin : Globals::screenWidth - b.drawWidth - thread().margin;
+        EXPECT_NEAR(b.x(), expectedX, 1e-6);
+        if (i > 0) {
+            EXPECT_NEAR(b.y() - (bubbles[i - 1]->y() + bubbles[i - 1]->bubbleHeight()), 30, 1e-6);
+        }
+    }
+    EXPECT_EQ(bubbles[1]->txtStatus().text().rfind("Sent ", 0), 0u);
+    // A short conversation ends just above the message bar, room left for its last status.
+    const Message& last = *bubbles.back();
+    const double gap = thread().messageBar().y() - (thread().messageHolder().y() + last.y() + last.bubbleHeight());
+    EXPECT_GE(gap, last.txtStatus().height() - 1);
+    EXPECT_LT(gap, 2 * ChatThread::messageSpacing);
+
+    // Closing drops the badge from the list.
+    shell->tap(thread().chatDetails().part("btnReturn"));
+    shell->frames(30);
+    EXPECT_FALSE(thread().active);
+    EXPECT_TRUE(thread().messages().empty());
+    EXPECT_FALSE(entry("20031").notifIcon().visible());
+    EXPECT_EQ(thread().currentControlID, "20031");
+}
+
+TEST_F(MessengerScreenTest, LongTextsWrapAndALongThreadStartsAtItsEnd)
+{
+    const std::string longText(200, 'a');
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word ";
+    message("20031", "10021", words, "2025-12-20 07:00:00", 0);
+    for (int i = 0; i < 30; ++i) message("20031", "10021", "line " + std::to_string(i), "2025-12-20 08:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i), 0);
+    open();
+    openThread("20031");
+    const Message& first = *thread().messages().front();
+    EXPECT_TRUE(first.txtMessage().wordWrap());
+    EXPECT_LE(first.txtMessage().width(), 0.7 * Globals::screenWidth + 1e-6);
+    EXPECT_GT(first.txtMessage().height(), 3 * thread().messages()[1]->txtMessage().height());
+    const auto& area = thread().area();
+    EXPECT_GT(thread().messageHolder().height(), area.myHeight);
+    EXPECT_NEAR(thread().messageHolder().y() + thread().messageHolder().height(), area.y() + area.myHeight, 2);
+}
+
+TEST_F(MessengerScreenTest, SentMessageShowsSendingUntilTheCheckUploadsIt)
+{
+    open();
+    openThread("20031");
+    sendText(ChatThread::placeholder);
+    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages").front()["n"], "0");
+
+    sendText("Hello from the ship");
+    const auto rows = Globals::executeSQL("SELECT ID, sender_cid, receiver_cid, message, read, datetime_uploaded FROM messages");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["sender_cid"], "10021");
+    EXPECT_EQ(rows[0]["receiver_cid"], "20031");
+    EXPECT_EQ(rows[0]["read"], "1");
+    EXPECT_TRUE(rows[0].isNull("datetime_uploaded"));
+    ASSERT_EQ(thread().messages().size(), 1u);
+    Message& bubble = *thread().messages().front();
+    EXPECT_EQ(bubble.txtStatus().text(), "Sending..");
+    EXPECT_FALSE(bubble.left());
+    EXPECT_EQ(thread().txtMessage().text(), "");  // the send press starts typing again
+    shell->tap(bubble);
+    EXPECT_TRUE(bubble.txtStatus().visible());
+
+    screen->checkNewMessages();
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(pushPath), 1);
+    const auto stamped = Globals::executeSQL("SELECT datetime_uploaded FROM messages").front()["datetime_uploaded"];
+    EXPECT_EQ(bubble.txtStatus().text(), "Sent " + ContactItem::displayDate(stamped));
+}
+
+TEST_F(MessengerScreenTest, RefusedFleetReplyShowsTheReasonAsSent)
+{
+    message("0", "10021", "Confirm sign-off", "2025-12-20 08:00:00", 0);
+    server.answer(fleetReplyPath, 403, "<Error><ExceptionMessage>Replies are closed.</ExceptionMessage></Error>");
+    open();
+    openThread("0");
+    sendText("Ready");
+    screen->checkNewMessages();
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(fleetReplyPath), 1);
+    EXPECT_EQ(server.count(pushPath), 0);
+    shell->tap(thread().chatDetails().part("btnReturn"));
+    shell->frames(30);
+    openThread("0");
+    ASSERT_EQ(thread().messages().size(), 2u);
+    const Message& reply = *thread().messages().back();
+    EXPECT_EQ(reply.txtMessage().text(), "Replies are closed.");
+    EXPECT_FALSE(reply.left());
+    EXPECT_EQ(reply.txtStatus().text().rfind("Sent ", 0), 0u);
+    EXPECT_TRUE(thread().messages().front()->left());
+}
+
+TEST_F(MessengerScreenTest, MessagesArrivingInAnOpenThreadShowThereAndCountOnceItCloses)
+{
+    open();
+    openThread("20031");
+    server.answer(popPath, 200,
+                  "<Messages><Message><a/><b/><message>Nasaan ka na?</message><d/><e/><from>20031</from></Message></Messages>");
+    screen->checkNewMessages();
+    ASSERT_TRUE(waitForRequests());
+    ASSERT_EQ(thread().messages().size(), 1u);
+    EXPECT_EQ(thread().messages().front()->txtMessage().text(), "Nasaan ka na?");
+    EXPECT_EQ(unread("20031"), "1");
+    server.answer(popPath, 200, "<Messages/>");
+    shell->tap(thread().chatDetails().part("btnReturn"));
+    shell->frames(1);
+    EXPECT_EQ(entry("20031").notifIcon().part<platform::TextField>("txtLabel").text(), "1");
+}
+
+TEST_F(MessengerScreenTest, ChecksRunWhenShownAndEvery301FramesWhileShown)
+{
+    open();
+    EXPECT_EQ(server.count(popPath), 1);
+    EXPECT_EQ(server.count(fleetPath), 1);
+    shell->frames(300);
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(popPath), 1);
+    shell->frames(1);
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(popPath), 2);
+    screen->parent()->removeChild(screen.get());
+    shell->frames(400);
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(popPath), 2);
+}
+
+TEST_F(MessengerScreenTest, TypingRaisesTheBarAboveTheKeyboardAndAPressOnTheBubblesLowersIt)
+{
+    Globals::keyboardHeight = 800;
+    open();
+    openThread("20031");
+    const double home = thread().messageBar().y();
+    shell->tap(thread().txtMessage());
+    EXPECT_TRUE(thread().showSoftKeyboard);
+    EXPECT_EQ(thread().txtMessage().text(), "");
+    shell->frames(40);
+    EXPECT_NEAR(thread().messageBar().y(), home - 800, 1e-6);
+    EXPECT_NEAR(thread().area().y() + thread().area().myHeight, thread().messageBar().y(), 1.5);
+    shell->press(platform::Point{Globals::screenWidth / 2, Globals::topBarHeight + 400});
+    shell->release(platform::Point{Globals::screenWidth / 2, Globals::topBarHeight + 400});
+    shell->frames(40);
+    EXPECT_FALSE(thread().showSoftKeyboard);
+    EXPECT_EQ(thread().txtMessage().text(), ChatThread::placeholder);
+    EXPECT_NEAR(thread().messageBar().y(), home, 1e-6);
+}
+
+}  // namespace
