@@ -4,6 +4,7 @@
 #include "ui/screens/FeedClasses.h"
 #include "ui/screens/MobileLoadClasses.h"
 #include "ui/screens/RecordScreenClasses.h"
+#include "ui/screens/ShopHelpClasses.h"
 #include "ui/screens/login/LoginClasses.h"
 #include "ui/screens/messenger/MessengerClasses.h"
 #include "ui/screens/news/NewsClasses.h"
@@ -22,4 +23,5 @@ void registerAppClasses()
     registerMessengerClasses();
     registerFeedClasses();
     registerMobileLoadClasses();
+    registerShopHelpClasses();
 }
