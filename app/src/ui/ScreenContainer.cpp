@@ -13,7 +13,9 @@
 #include "ui/screens/PlaceholderScreen.h"
 #include "ui/screens/careers/CareersScreen.h"
 #include "ui/screens/documentChecklist/DocumentChecklistScreen.h"
+#include "ui/screens/help/HelpScreen.h"
 #include "ui/screens/links/LinksScreen.h"
+#include "ui/screens/mercavo/MercavoScreen.h"
 #include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/messenger/MessengerScreen.h"
 #include "ui/screens/mobileReload/MobileReloadScreen.h"
@@ -186,6 +188,8 @@ platform::ElementPtr ScreenContainer::createScreen(State state, const std::strin
     if (state == State::USVisa) return USVisaScreen::make();
     if (state == State::MobileReload) return MobileReloadScreen::make();
     if (state == State::MonthlyTransactions) return MonthlyTransactionsScreen::make();
+    if (state == State::Shopping) return MercavoScreen::make();
+    if (state == State::Help) return HelpScreen::make();
     return PlaceholderScreen::make(title);
 }
 
