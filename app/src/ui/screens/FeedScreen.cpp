@@ -53,33 +53,40 @@ void FeedScreen::onRemove()
     DisplayObject::onRemove();
 }
 
+void FeedScreen::request(platform::Element& screen, const std::string& path, const char* loadingText,
+                         const std::string& cacheEntry, const Globals::Variables& variables,
+                         std::function<void(const std::string&)> fresh, std::function<void()> failed)
+{
+    std::weak_ptr<platform::Element> self = screen.weak_from_this();
+    // The screen, held while its callback runs, or nullptr once it has left the display.
+    const auto alive = [self]() -> std::shared_ptr<platform::Element> {
+        auto s = self.lock();
+        return s && s->onStage() ? s : nullptr;
+    };
+    Globals::httpGet(
+        path,
+        [alive, cacheEntry, fresh, failed](const std::string& answer) {
+            const bool readableAnswer = readable(AnswerReader(answer));
+            if (readableAnswer) Globals::saveFile(cacheEntry, answer);
+            const auto s = alive();
+            if (s && readableAnswer)
+                fresh(answer);
+            else if (s)
+                failed();
+        },
+        [alive, failed](const std::string&) {
+            if (const auto s = alive()) failed();
+        },
+        loadingText, variables);
+}
+
 void FeedScreen::populate()
 {
     if (feed_.cacheFirst) showCached();
-    std::weak_ptr<platform::Element> self = weak_from_this();
-    const auto alive = [self]() -> std::shared_ptr<FeedScreen> {
-        auto s = std::static_pointer_cast<FeedScreen>(self.lock());
-        return s && s->onStage() ? s : nullptr;
-    };
-    const std::string cacheEntry = feed_.cacheEntry;
     Globals::Variables variables;
     if (feed_.pageParameter) variables.emplace_back(ContentApi::Param::page_number, "0");
-    Globals::httpGet(
-        std::string(feed_.path),
-        [alive, cacheEntry](const std::string& answer) {
-            // The last good answer is kept even when the screen has gone meanwhile.
-            const bool fresh = readable(AnswerReader(answer));
-            if (fresh) Globals::saveFile(cacheEntry, answer);
-            auto s = alive();
-            if (s && fresh)
-                s->answered(answer);
-            else if (s)
-                s->failed();
-        },
-        [alive](const std::string&) {
-            if (auto s = alive()) s->failed();
-        },
-        feed_.loadingText, variables);
+    request(*this, std::string(feed_.path), feed_.loadingText, feed_.cacheEntry, variables,
+            [this](const std::string& answer) { answered(answer); }, [this] { failed(); });
 }
 
 void FeedScreen::answered(const std::string& answer)

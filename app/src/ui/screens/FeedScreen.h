@@ -6,7 +6,9 @@
 // where it places it.
 
 #include "DisplayObject.h"
+#include "Globals.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +45,12 @@ public:
     // Only an answer that reads as XML is worth keeping: storing anything else would replace the
     // last good copy with one that shows nothing.
     static bool readable(const AnswerReader& reader);
+    // Sends a feed's request. A readable answer is stored in `cacheEntry` (even when the screen
+    // has gone meanwhile) and handed to `fresh`; an unreadable one or a failure calls `failed`.
+    // Neither runs once `screen` has left the display.
+    static void request(platform::Element& screen, const std::string& path, const char* loadingText,
+                        const std::string& cacheEntry, const Globals::Variables& variables,
+                        std::function<void(const std::string&)> fresh, std::function<void()> failed);
 
     // Removes the rows, last to first, and detaches their release handlers.
     void clearItems();

@@ -79,27 +79,9 @@ void NewsScreen::onRemove()
 
 void NewsScreen::populate()
 {
-    std::weak_ptr<platform::Element> self = weak_from_this();
-    const auto alive = [self]() -> std::shared_ptr<NewsScreen> {
-        auto s = std::static_pointer_cast<NewsScreen>(self.lock());
-        return s && s->onStage() ? s : nullptr;
-    };
-    Globals::httpGet(
-        std::string(ContentApi::GetNews),
-        [alive](const std::string& answer) {
-            // The last good answer is kept even when the screen has gone meanwhile.
-            const bool fresh = FeedScreen::readable(AnswerReader(answer));
-            if (fresh) Globals::saveFile(cacheEntry, answer);
-            auto s = alive();
-            if (s && fresh)
-                s->showFresh(answer);
-            else if (s)
-                s->showCached();
-        },
-        [alive](const std::string&) {
-            if (auto s = alive()) s->showCached();
-        },
-        loadingText, {{std::string(ContentApi::Param::page_number), "0"}});
+    FeedScreen::request(*this, std::string(ContentApi::GetNews), loadingText, cacheEntry,
+                        {{std::string(ContentApi::Param::page_number), "0"}},
+                        [this](const std::string& answer) { showFresh(answer); }, [this] { showCached(); });
 }
 
 void NewsScreen::showFresh(const std::string& answer)
