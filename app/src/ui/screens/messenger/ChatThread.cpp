@@ -286,9 +286,13 @@ void ChatThread::stopTyping()
     caret_->setVisible(false);
 }
 
+// A deliberate stop: a second tap's hold on the keyboard does not outlive it.
 void ChatThread::releaseKeyboard()
 {
-    if (Globals::softKeyboard && Globals::softKeyboard->currentTarget() == txtMessage_) Globals::softKeyboard->detach();
+    SoftKeyboard* keyboard = Globals::softKeyboard;
+    if (!keyboard || keyboard->currentTarget() != txtMessage_) return;
+    keyboard->preventDismiss = false;
+    keyboard->detach();
 }
 
 void ChatThread::onType()

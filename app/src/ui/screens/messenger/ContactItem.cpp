@@ -10,6 +10,13 @@ namespace {
 constexpr int kBadgeLook = 2;
 constexpr int kPictureLook = 2;
 
+// Drops the last UTF-8 character with its continuation bytes.
+void dropLastCharacter(std::string& text)
+{
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty()) text.pop_back();
+}
+
 }  // namespace
 
 std::shared_ptr<ContactItem> ContactItem::make(const std::string& controlID, const std::string& name,
@@ -22,7 +29,7 @@ std::shared_ptr<ContactItem> ContactItem::make(const std::string& controlID, con
     item->canReply = canReply;
     item->imageURL = imageURL;
     item->txtContactName_->setText(Globals::firstLetterUpperCase(name));
-    item->txtSubtext_->setText(subText);
+    item->showSubtext(subText);
     item->txtDate_->setText(displayDate(date));
     if (!date.empty()) item->dateValue = static_cast<double>(Globals::parseUTCDate(date).utcMillis());
     item->showUnread(newItems);
@@ -46,6 +53,20 @@ void ContactItem::built()
     txtSubtext_ = &part<platform::TextField>("txtSubtext");
     txtDate_ = &part<platform::TextField>("txtDate");
     notifIcon_->setVisible(false);
+}
+
+// A message longer than the line ends in an ellipsis rather than a cut-off letter.
+void ContactItem::showSubtext(const std::string& subText)
+{
+    txtSubtext_->setText(subText);
+    const double room = txtSubtext_->width() - gutters;
+    if (txtSubtext_->textWidth() <= room) return;
+    std::string text = subText;
+    while (!text.empty()) {
+        dropLastCharacter(text);
+        txtSubtext_->setText(text + ellipsis);
+        if (txtSubtext_->textWidth() <= room) return;
+    }
 }
 
 void ContactItem::showUnread(std::int64_t count)

@@ -17,6 +17,8 @@ struct Image;
 class ContactItem : public DisplayObject {
 public:
     static constexpr const char* layoutName = "ContactItem";
+    static constexpr const char* ellipsis = "\u2026";
+    static constexpr double gutters = 4;  // the text field's own margins, 2 on each side
 
     // `date` is the newest message's stored time or ""; an empty `imageURL` means no picture.
     static std::shared_ptr<ContactItem> make(const std::string& controlID, const std::string& name,
@@ -42,6 +44,7 @@ protected:
     void built() override;
 
 private:
+    void showSubtext(const std::string& subText);
     void showUnread(std::int64_t count);
     void loadPicture();
     void pictureArrived(const platform::Image& picture);

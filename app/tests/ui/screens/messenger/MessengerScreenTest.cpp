@@ -99,11 +99,12 @@ TEST_F(MessengerScreenTest, ListShowsEntriesStackedWithNamesTimesAndBadges)
 {
     message("20032", "10021", "Ingat ka", "2025-12-20 08:38:00", 0);
     message("20032", "10021", "Tawag ka", "2025-12-20 08:39:00", 0);
+    message("20031", "10021", "Crew change for MV Northern Bright is set for June 27 in Singapore, pier four", "2025-12-20 07:00:00", 1);
     open();
     ASSERT_EQ(screen->items().size(), 3u);
     EXPECT_EQ(screen->items()[0]->controlID, "20032");
-    EXPECT_EQ(screen->items()[1]->controlID, "0");
-    EXPECT_EQ(screen->items()[2]->controlID, "20031");
+    EXPECT_EQ(screen->items()[1]->controlID, "20031");
+    EXPECT_EQ(screen->items()[2]->controlID, "0");
     const ContactItem& ana = entry("20032");
     EXPECT_EQ(ana.txtContactName().text(), "Ana Dela Cruz");
     EXPECT_EQ(ana.txtSubtext().text(), "Tawag ka");
@@ -117,8 +118,13 @@ TEST_F(MessengerScreenTest, ListShowsEntriesStackedWithNamesTimesAndBadges)
     EXPECT_EQ(fleet.txtDate().text(), "");
     EXPECT_FALSE(fleet.notifIcon().visible());
     EXPECT_TRUE(std::isnan(fleet.dateValue));
+    const std::string cut = entry("20031").txtSubtext().text();
+    EXPECT_EQ(cut.rfind("Crew change for MV", 0), 0u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), ContactItem::ellipsis);
     double y = 0;
     for (const auto& item : screen->items()) {
+        const auto& sub = item->txtSubtext();
+        EXPECT_LE(sub.textWidth(), sub.width() - ContactItem::gutters);
         EXPECT_NEAR(item->y(), y, 1e-6);
         EXPECT_NEAR(item->width(), Globals::screenWidth, 0.01);
         y += item->height();
