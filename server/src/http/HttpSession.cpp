@@ -55,8 +55,8 @@ void HttpSession::onRead(beast::error_code ec, std::size_t)
 {
     reading_ = false;
     started_ = std::chrono::steady_clock::now();
-    logMethod_ = "-";
-    logPath_ = "-";
+    logMethod_.assign(1, '-');
+    logPath_.assign(1, '-');
     logQuery_.clear();
     if (ec == http::error::header_limit)
         return send(Response::text(431, "request header too large"), false);
