@@ -3,16 +3,14 @@
 // the 301-frame cadence.
 #include "Globals.h"
 #include "ui/screens/messenger/MessageSync.h"
+#include "ui/screens/messenger/MessengerPaths.h"
 #include "ui/sidebar/ShellFixture.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr const char* pushPath = "/KDXMobileAPI/api/messenger/pushmessage";
-constexpr const char* fleetReplyPath = "/KDXMobileAPI/api/messenger/RespondToFleetMessage";
-constexpr const char* popPath = "/KDXMobileAPI/api/messenger/popmessage";
-constexpr const char* fleetPath = "/KDXMobileAPI/api/messenger/getfleetmessage";
+using namespace messengertest;
 
 class MessageSyncTest : public testsupport::ShellFixture {
 protected:

@@ -4,23 +4,25 @@
 // and the checks that run while the screen shows.
 #include "Globals.h"
 #include "SoftKeyboard.h"
+#include "platform/Services.h"
+#include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
+#include "platform/qt/FileStorage.h"
+#include "platform/testing/TestEventLoop.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/messenger/ChatThread.h"
 #include "ui/screens/messenger/ContactItem.h"
 #include "ui/screens/messenger/Message.h"
 #include "ui/screens/messenger/MessengerClasses.h"
 #include "ui/screens/messenger/MessengerScreen.h"
+#include "ui/screens/messenger/MessengerPaths.h"
 #include "ui/sidebar/ShellFixture.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr const char* pushPath = "/KDXMobileAPI/api/messenger/pushmessage";
-constexpr const char* fleetReplyPath = "/KDXMobileAPI/api/messenger/RespondToFleetMessage";
-constexpr const char* popPath = "/KDXMobileAPI/api/messenger/popmessage";
-constexpr const char* fleetPath = "/KDXMobileAPI/api/messenger/getfleetmessage";
+using namespace messengertest;
 
 class MessengerScreenTest : public testsupport::ShellFixture {
 protected:
@@ -47,6 +49,7 @@ protected:
     {
         if (screen && screen->parent()) screen->parent()->removeChild(screen.get());
         keyboard->removeFromParent();
+        static_cast<platform::FileStorage&>(*platform::services().storage).waitForWrites();
         ShellFixture::TearDown();
     }
 
@@ -295,6 +298,55 @@ TEST_F(MessengerScreenTest, TypingRaisesTheBarAboveTheKeyboardAndAPressOnTheBubb
     EXPECT_FALSE(thread().showSoftKeyboard);
     EXPECT_EQ(thread().txtMessage().text(), ChatThread::placeholder);
     EXPECT_NEAR(thread().messageBar().y(), home, 1e-6);
+}
+
+TEST_F(MessengerScreenTest, PicturesShowInTheListAndTheHeaderAndTheIconStandsInForNone)
+{
+    platform::Image red;
+    red.width = red.height = 32;
+    red.pixels = std::make_shared<std::vector<std::uint32_t>>(32 * 32, 0xFFFF0000u);
+    const platform::Bytes jpeg = platform::services().images->encodeJpeg(red, 90);
+    server.answer("/pictures/team.jpg", 200, std::string(jpeg.begin(), jpeg.end()));
+    Globals::executeSQL("INSERT INTO contact_list (control_id, name, can_reply, image_url) VALUES ('100', 'Velmora Team', 0, :url)",
+                        "0", {{":url", server.root() + "pictures/team.jpg"}});
+    open();
+    ContactItem& team = entry("100");
+    ASSERT_TRUE(platform::testing::TestEventLoop::waitUntil([&] { return team.avatar().currentLook() == 2; }));
+    const auto* picture = dynamic_cast<platform::Bitmap*>(team.avatar().findPart("picture"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NEAR(picture->width(), team.avatar().designWidth(), 0.01);
+    EXPECT_EQ(entry("20031").avatar().currentLook(), 1);
+
+    openThread("100");
+    auto& header = thread().chatDetails().part<platform::Symbol>("avatar");
+    ASSERT_TRUE(platform::testing::TestEventLoop::waitUntil(
+        [&] { return dynamic_cast<platform::Bitmap*>(header.findPart("picture")) != nullptr; }));
+    EXPECT_NEAR(header.part("picture").width(), 40, 0.01);
+    shell->tap(thread().chatDetails().part("btnReturn"));
+    shell->frames(30);
+    openThread("20031");
+    ASSERT_NE(header.findPart("picture"), nullptr);
+    EXPECT_EQ(dynamic_cast<platform::Bitmap*>(header.findPart("picture")), nullptr);  // the default icon
+    EXPECT_EQ(header.numChildren(), 1u);
+}
+
+TEST_F(MessengerScreenTest, ALongTypedMessageKeepsItsEndInViewAndClosingPutsTheFieldBack)
+{
+    open();
+    openThread("20031");
+    auto& field = thread().txtMessage();
+    field.setText("short");
+    thread().onType();
+    EXPECT_NEAR(field.x(), ChatThread::fieldLeft, 1e-9);
+    field.setText(std::string(60, 'm'));
+    thread().onType();
+    ASSERT_GT(field.width(), ChatThread::fieldWidthLimit);
+    EXPECT_NEAR(field.x() + field.width(), ChatThread::fieldLeft + ChatThread::fieldWidthLimit, 1e-6);
+    field.setText(std::string(70, 'm'));  // anchored at its right edge, it grows to the left
+    EXPECT_NEAR(field.x() + field.width(), ChatThread::fieldLeft + ChatThread::fieldWidthLimit, 1e-6);
+    thread().dismiss();
+    EXPECT_EQ(field.text(), ChatThread::placeholder);
+    EXPECT_NEAR(field.x(), ChatThread::fieldLeft, 1e-9);
 }
 
 }  // namespace
