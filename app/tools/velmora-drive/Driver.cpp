@@ -5,8 +5,10 @@
 #include "Targets.h"
 #include "platform/display/Stage.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 Driver::Driver(platform::HostOptions options) : options_(std::move(options)) { startApp(); }
 
@@ -44,6 +46,9 @@ int Driver::settle(int maxFrames)
     std::size_t last = 0;
     int stable = 0;
     for (int i = 0; i < maxFrames; ++i) {
+        // Frames come much faster than answers: while a request runs, give the network time, so
+        // the frame limit stands for some seconds of waiting even on a slow machine.
+        if (host_->requestsInFlight()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         host_->frame();
         const std::size_t now = targets::fingerprint(host_->stage());
         stable = (now == last && !host_->requestsInFlight()) ? stable + 1 : 0;
