@@ -5,6 +5,7 @@
 #include "ui/screens/MobileLoadClasses.h"
 #include "ui/screens/RecordScreenClasses.h"
 #include "ui/screens/ShopHelpClasses.h"
+#include "ui/screens/SubscriptionClasses.h"
 #include "ui/screens/login/LoginClasses.h"
 #include "ui/screens/messenger/MessengerClasses.h"
 #include "ui/screens/news/NewsClasses.h"
@@ -24,4 +25,5 @@ void registerAppClasses()
     registerFeedClasses();
     registerMobileLoadClasses();
     registerShopHelpClasses();
+    registerSubscriptionClasses();
 }

@@ -6,7 +6,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
 namespace testsupport {
+
+namespace {
+
+std::size_t contentLength(std::string head)
+{
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string name = "\r\ncontent-length:";
+    const auto at = head.find(name);
+    return at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + name.size(), nullptr, 10);
+}
+
+}  // namespace
 
 ScriptedServer::ScriptedServer()
 {
@@ -51,6 +67,13 @@ int ScriptedServer::count(const std::string& path) const
     return n;
 }
 
+std::string ScriptedServer::lastBody(const std::string& path) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto it = bodies_.find(path);
+    return it == bodies_.end() ? std::string() : it->second;
+}
+
 void ScriptedServer::serve()
 {
     while (!stop_) {
@@ -72,13 +95,24 @@ void ScriptedServer::handle(int client)
         if (n <= 0) return;
         request.append(buffer, static_cast<std::size_t>(n));
     }
+    // The whole body is read before answering: closing with unread data would reset the
+    // connection under the client's feet.
+    const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
+    const std::size_t bodyLength = contentLength(request.substr(0, headerEnd));
+    while (request.size() < headerEnd + bodyLength) {
+        const ssize_t n = read(client, buffer, sizeof buffer);
+        if (n <= 0) return;
+        request.append(buffer, static_cast<std::size_t>(n));
+    }
     const auto start = request.find(' ') + 1;
     const std::string target = request.substr(start, request.find(' ', start) - start);
+    const std::string path = target.substr(0, target.find('?'));
     std::pair<int, std::string> reply{404, "no such route"};
     {
         const std::lock_guard lock(mutex_);
         requests_.push_back(target);
-        if (const auto it = routes_.find(target.substr(0, target.find('?'))); it != routes_.end()) reply = it->second;
+        bodies_[path] = request.substr(headerEnd, bodyLength);
+        if (const auto it = routes_.find(path); it != routes_.end()) reply = it->second;
     }
     const std::string response = "HTTP/1.1 " + std::to_string(reply.first) +
                                  " Scripted\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +

@@ -1,6 +1,7 @@
 #pragma once
 // A tiny HTTP server on a free loopback port for the shell's tests: it answers each path with
-// the status and body the test scripted and records every request target it receives.
+// the status and body the test scripted and records every request target it receives, and the
+// body of the last request for each path.
 
 #include <atomic>
 #include <map>
@@ -26,6 +27,8 @@ public:
     void answer(const std::string& path, int status, std::string body);
     std::vector<std::string> requests() const;  // targets with their queries, in arrival order
     int count(const std::string& path) const;   // requests whose target starts with `path`
+    // The body of the last request for `path` (without the query), "" when none came.
+    std::string lastBody(const std::string& path) const;
 
 private:
     void serve();
@@ -37,6 +40,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<int, std::string>> routes_;
     std::vector<std::string> requests_;
+    std::map<std::string, std::string> bodies_;
     std::thread thread_;
 };
 

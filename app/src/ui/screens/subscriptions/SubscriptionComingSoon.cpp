@@ -1,0 +1,15 @@
+#include "ui/screens/subscriptions/SubscriptionComingSoon.h"
+
+#include "Globals.h"
+#include "ui/DialogBox.h"
+
+void SubscriptionComingSoon::apply()
+{
+    if (Globals::dialogBox) Globals::dialogBox->displayMessage(applying, title);
+}
+
+// The form will be opened for this subscription.
+void SubscriptionComingSoon::pay(const std::string&)
+{
+    if (Globals::dialogBox) Globals::dialogBox->displayMessage(paying, title);
+}

@@ -1,0 +1,194 @@
+#include "ui/screens/subscriptions/SubscriptionsScreen.h"
+
+#include "Globals.h"
+#include "network/AnswerReader.h"
+#include "network/ContentApi.h"
+#include "platform/display/Container.h"
+#include "platform/display/LayoutLibrary.h"
+#include "ui/DialogBox.h"
+#include "ui/screens/messenger/Contacts.h"
+#include "ui/screens/subscriptions/SOA.h"
+#include "ui/screens/subscriptions/SubscriptionComingSoon.h"
+#include "ui/screens/subscriptions/SubscriptionItem.h"
+
+namespace {
+
+namespace Api = ContentApi;
+
+// Only an answer that reads as XML holds a list; keeping anything else would replace the last
+// good copy with one that shows nothing.
+bool readable(const std::string& answer)
+{
+    const AnswerReader reader(answer);
+    return reader.ok() && reader.root().isElement();
+}
+
+void show(const std::string& message)
+{
+    if (Globals::dialogBox) Globals::dialogBox->displayMessage(message);
+}
+
+// The subscriber as the contact directory names them, else as the record does.
+std::string subscriberName(const AnswerNode& record)
+{
+    const SqlRows rows = Globals::executeSQL("SELECT name FROM contact_list WHERE control_id = :id", "0",
+                                             {{":id", record.child("subscriber_id").text()}});
+    return rows.empty() ? record.child("name").text() : Globals::firstLetterUpperCase(rows.front()["name"]);
+}
+
+}  // namespace
+
+const SubscriptionsScreen::PendingDocument SubscriptionsScreen::pendingDocuments[2] = {
+    {salaryCertificateFile, Api::UploadSalaryCertificate,
+     "Uploading subscription supporting docs, please wait... (1/2)"},
+    {latestContractFile, Api::UploadLatestContract, "Uploading subscription supporting docs, please wait... (2/2)"},
+};
+
+std::shared_ptr<SubscriptionsScreen> SubscriptionsScreen::make()
+{
+    auto screen = platform::LayoutLibrary::instance().create<SubscriptionsScreen>(layoutName);
+    // By the design width: the statement panel waiting to the right widens the bounds.
+    screen->setScale(Globals::screenWidth / designWidth);
+    return screen;
+}
+
+void SubscriptionsScreen::built()
+{
+    itemContainer_ = &part<platform::Container>("subscriptionItemContainer");
+    nodata_ = &part("nodata");
+    backdrop_ = &part("backdrop");
+    soa_ = &part<SOA>("soa");
+    part("btnSubscribe").on(platform::EventType::Release, [](platform::Event&) { SubscriptionComingSoon::apply(); });
+}
+
+void SubscriptionsScreen::onAdded()
+{
+    backdrop_->setHeight(Globals::windowHeight / scaleY());
+    soa_->setX(SOA::designWidth);
+    nodata_->setVisible(false);
+    checkAndUploadFiles();
+    load();
+}
+
+std::weak_ptr<SubscriptionsScreen> SubscriptionsScreen::weakSelf()
+{
+    return std::static_pointer_cast<SubscriptionsScreen>(shared_from_this());
+}
+
+void SubscriptionsScreen::onItemSelect(const std::string& id, bool cashout)
+{
+    if (cashout)
+        SubscriptionComingSoon::pay(id);
+    else
+        soa_->show(id);
+}
+
+void SubscriptionsScreen::load()
+{
+    const auto self = weakSelf();
+    Contacts::updateContactList(
+        [self] {
+            if (auto s = self.lock(); s && s->onStage()) s->requestList();
+        },
+        [self] {
+            if (auto s = self.lock(); s && s->onStage()) s->showNoData(contactsFailed);
+        });
+}
+
+void SubscriptionsScreen::requestList()
+{
+    const auto self = weakSelf();
+    const auto alive = [self]() -> std::shared_ptr<SubscriptionsScreen> {
+        auto s = self.lock();
+        return s && s->onStage() ? s : nullptr;
+    };
+    Globals::httpGet(
+        std::string(Api::GetSubscriptions),
+        [alive](const std::string& answer) {
+            const bool fresh = readable(answer);
+            // The answer is kept even when the screen has gone meanwhile.
+            if (fresh) Globals::saveFile(cacheEntry, answer);
+            auto s = alive();
+            if (s && fresh)
+                s->buildList(answer);
+            else if (s)
+                s->showStoredCopy();
+        },
+        [alive](const std::string&) {
+            if (auto s = alive()) s->showStoredCopy();
+        },
+        loadingText, {{std::string(Api::Param::control_id), Globals::controlID}});
+}
+
+void SubscriptionsScreen::showStoredCopy()
+{
+    const std::string cached = Globals::readFile(cacheEntry);
+    const auto saved = Globals::fileDatetime(cacheEntry);
+    // A copy that no longer reads (or went missing) is no copy.
+    if (cached.empty() || !saved || !readable(cached)) {
+        showNoData(noCopy);
+        return;
+    }
+    show(offlinePrefix + Globals::dateToString(*saved) + " " + Globals::dateToHours(*saved));
+    buildList(cached);
+}
+
+// Once shown, the panel stays until the screen is left.
+void SubscriptionsScreen::showNoData(const char* message)
+{
+    show(message);
+    nodata_->setVisible(true);
+}
+
+void SubscriptionsScreen::buildList(const std::string& answer)
+{
+    clearList();
+    const AnswerReader reader(answer);
+    const auto self = weakSelf();
+    const auto onView = [self](const std::string& id, bool cashout) {
+        if (auto s = self.lock()) s->onItemSelect(id, cashout);
+    };
+    for (const AnswerNode& record : reader.root().elements()) {
+        auto item = SubscriptionItem::make(
+            record.child("id").text(), subscriberName(record), record.child("status").text(),
+            record.child("sim_number").text(),
+            record.child("monthly_load_plan").text() + " for " + record.child("lock_in_period").text(), onView);
+        item->setY(static_cast<double>(items_.size()) * item->height());
+        // Named by position, so that scripts and tests can find a row.
+        item->setName("subscription" + std::to_string(items_.size() + 1));
+        items_.push_back(item);
+        itemContainer_->addChild(item);
+    }
+}
+
+void SubscriptionsScreen::clearList()
+{
+    for (const auto& item : items_) itemContainer_->removeChild(item.get());
+    items_.clear();
+}
+
+void SubscriptionsScreen::checkAndUploadFiles()
+{
+    for (const PendingDocument& document : pendingDocuments) {
+        if (!Globals::fileExists(document.file)) continue;
+        upload(document);
+        return;
+    }
+}
+
+// A failure is silent: the file stays for the next showing.
+void SubscriptionsScreen::upload(const PendingDocument& document)
+{
+    const auto self = weakSelf();
+    Globals::readBitmapData(document.file, [self, document](std::optional<platform::Image> picture) {
+        if (!picture) return;
+        Globals::uploadImage(
+            Globals::CMSAPIURL + std::string(Api::BasePath) + std::string(document.path), *picture,
+            std::string(Api::File::file), {{std::string(Api::Param::id), Globals::readFile(pendingIdEntry)}},
+            [self, document](const std::string&) {
+                if (Globals::fileExists(document.file)) Globals::deleteFile(document.file);
+                if (auto s = self.lock(); s && s->onStage()) s->checkAndUploadFiles();
+            },
+            nullptr, document.loadingText);
+    });
+}

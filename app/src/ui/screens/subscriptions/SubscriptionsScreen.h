@@ -1,0 +1,73 @@
+#pragma once
+// The handset and monthly-load subscriptions taken for the family. Each showing refreshes the
+// contacts (so subscribers go by their directory names), then fetches the list; the answer is
+// kept in the cache store and shown, with its time, when the server cannot be reached. A row
+// opens the payment form when it waits for payment and the statement panel otherwise. On
+// creation the supporting documents of the last application that are still on the device are
+// uploaded, the salary certificate first, each deleted once the server has it.
+
+#include "DisplayObject.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SOA;
+class SubscriptionItem;
+
+class SubscriptionsScreen : public DisplayObject {
+public:
+    static constexpr const char* layoutName = "SubscriptionsScreen";
+    static constexpr double designWidth = 415;
+
+    static constexpr const char* cacheEntry = "subscriptionList";
+    static constexpr const char* pendingIdEntry = "pendingiD";
+    static constexpr const char* salaryCertificateFile = "sc";
+    static constexpr const char* latestContractFile = "lc";
+
+    static constexpr const char* loadingText = "Loading subscription data...";
+    static constexpr const char* contactsFailed =
+        "There was a problem connecting to Corvalen Servers. Please try again at a later time.";
+    static constexpr const char* noCopy = "Unable to connect to Corvalen servers. Please try again at a later time.";
+    static constexpr const char* offlinePrefix = "Unable to connect to Corvaylen Servers. Showing data as of ";
+
+    static std::shared_ptr<SubscriptionsScreen> make();
+
+    // The payment form with `cashout`, the statement panel otherwise.
+    void onItemSelect(const std::string& id, bool cashout = false);
+    // Uploads the first pending document; each success deletes its file and goes on.
+    void checkAndUploadFiles();
+
+    const std::vector<std::shared_ptr<SubscriptionItem>>& subscriptionItemArray() const { return items_; }
+    platform::Element& subscriptionItemContainer() const { return *itemContainer_; }
+    platform::Element& nodata() const { return *nodata_; }
+    SOA& soa() const { return *soa_; }
+
+protected:
+    void built() override;
+    void onAdded() override;
+
+private:
+    struct PendingDocument {
+        const char* file;
+        std::string_view path;
+        const char* loadingText;
+    };
+    static const PendingDocument pendingDocuments[2];
+
+    void load();
+    void requestList();
+    void showStoredCopy();
+    void showNoData(const char* message);
+    void buildList(const std::string& answer);
+    void clearList();
+    void upload(const PendingDocument& document);
+    std::weak_ptr<SubscriptionsScreen> weakSelf();
+
+    platform::Container* itemContainer_ = nullptr;
+    platform::Element* nodata_ = nullptr;
+    platform::Element* backdrop_ = nullptr;
+    SOA* soa_ = nullptr;
+    std::vector<std::shared_ptr<SubscriptionItem>> items_;
+};
