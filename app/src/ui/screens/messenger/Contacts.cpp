@@ -51,9 +51,9 @@ void Contacts::updateContactList(std::function<void()> returnSuccess, std::funct
     };
     Globals::httpGet(
         Globals::GETCONTACTDETAILS,
-        [returnSuccess](const std::string& answer) {
-            storeContacts(answer);
-            if (returnSuccess) returnSuccess();
+        [returnSuccess, returnFailed](const std::string& answer) {
+            const auto done = storeContacts(answer) ? returnSuccess : returnFailed;
+            if (done) done();
         },
         [returnFailed](const std::string&) {
             if (returnFailed) returnFailed();
@@ -61,11 +61,14 @@ void Contacts::updateContactList(std::function<void()> returnSuccess, std::funct
         loadingText, variables, true);
 }
 
-void Contacts::storeContacts(const std::string& answer)
+// An answer that is not XML (an error page served as a success) holds no people: it must not
+// empty the directory.
+bool Contacts::storeContacts(const std::string& answer)
 {
     const bool crew = Globals::isCrew == "1";
-    Globals::executeSQL(kDeleteContacts, "0", {{":team", std::string(velmoraTeamID)}});
     const AnswerReader reader(answer);
+    if (!reader.ok() || !reader.root().isElement()) return false;
+    Globals::executeSQL(kDeleteContacts, "0", {{":team", std::string(velmoraTeamID)}});
     for (const AnswerNode& person : reader.root().elements()) {
         if (upper(person.child("Relation").text()) == "SELF") continue;
         const std::string id = person.child(crew ? "KinControlID" : "ControlID").text();
@@ -74,6 +77,7 @@ void Contacts::storeContacts(const std::string& answer)
         if (id.empty() || (crew && name.empty())) continue;
         Globals::executeSQL(kInsertContact, "0", {{":control_id", id}, {":name", name}});
     }
+    return true;
 }
 
 std::vector<Conversation> Contacts::conversations()

@@ -31,10 +31,12 @@ public:
     static constexpr const char* ownPrefix = "You: ";
 
     // Replaces every contact but the Velmora Team with the people of the server's answer; on a
-    // failure the stored contacts stay. Either callback may be empty.
+    // failure, or an answer that cannot be read, the stored contacts stay. Either callback may
+    // be empty.
     static void updateContactList(std::function<void()> returnSuccess, std::function<void()> returnFailed);
-    // Stores the people of an answer, in document order (the user's own record skipped).
-    static void storeContacts(const std::string& answer);
+    // Stores the people of an answer, in document order (the user's own record skipped); false,
+    // storing nothing, when the answer cannot be read.
+    static bool storeContacts(const std::string& answer);
 
     // Entries with messages, newest first, then those without in the order they were added;
     // for crew the fleet's conversation is added first.

@@ -30,10 +30,27 @@ void MessengerScreen::onAdded()
     backdrop_->setWidth(Globals::screenWidth);
     backdrop_->setHeight(Globals::windowHeight);
     chatThread_->onDismiss = [this] { refresh(); };
-    // The hooks go when the screen goes; an answer that arrives later only stores its rows.
-    sync_->setHooks({[this] { refresh(); }, [this] { chatThread_->refresh(); },
-                     [this](const std::string& id) { chatThread_->updateMessageLabel(id); },
-                     [this] { return chatThread_->currentControlID; }, [this] { return chatThread_->active; }});
+    // The hooks go when the screen goes (and reach nothing once it is gone); an answer that
+    // arrives later only stores its rows.
+    std::weak_ptr<platform::Element> self = weak_from_this();
+    const auto screen = [self] { return std::static_pointer_cast<MessengerScreen>(self.lock()); };
+    sync_->setHooks({[screen] {
+                         if (auto s = screen()) s->refresh();
+                     },
+                     [screen] {
+                         if (auto s = screen()) s->chatThread().refresh();
+                     },
+                     [screen](const std::string& id) {
+                         if (auto s = screen()) s->chatThread().updateMessageLabel(id);
+                     },
+                     [screen] {
+                         auto s = screen();
+                         return s ? s->chatThread().currentControlID : std::string();
+                     },
+                     [screen] {
+                         auto s = screen();
+                         return s && s->chatThread().active;
+                     }});
     refresh();
     checkNewMessages();
     frameListener_ = on(EventType::Frame, [this](Event&) { onFrame(); });

@@ -91,14 +91,21 @@ TEST_F(ContactsTest, AllotteeContactIsTheCrewMemberByFullName)
     EXPECT_EQ(list[1].controlID, "10021");
 }
 
-TEST_F(ContactsTest, FailedRefreshKeepsTheStoredContacts)
+// An error status, and an answer that is no XML at all (an error page served with 200).
+class ContactsRefreshFailure : public ContactsTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(ContactsRefreshFailure, KeepsTheStoredContacts)
 {
     Globals::executeSQL("INSERT INTO contact_list (control_id, name) VALUES ('20031', 'MARIA')");
     const auto before = directory();
-    server.answer(contactsPath, 500, "<Error/>");
+    server.answer(contactsPath, GetParam().first, GetParam().second);
     EXPECT_FALSE(refresh());
     EXPECT_EQ(directory(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, ContactsRefreshFailure,
+                         ::testing::Values(std::pair<int, const char*>{500, "<Error/>"},
+                                           std::pair<int, const char*>{200, "Service temporarily unavailable"}));
 
 TEST_F(ContactsTest, ConversationsWithMessagesComeNewestFirstThenTheRestInOrder)
 {
