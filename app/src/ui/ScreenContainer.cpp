@@ -22,6 +22,7 @@
 #include "ui/screens/monthlyTransactions/MonthlyTransactionsScreen.h"
 #include "ui/screens/news/NewsScreen.h"
 #include "ui/screens/promotions/PromotionsScreen.h"
+#include "ui/screens/subscriptions/SubscriptionsScreen.h"
 #include "ui/screens/travelInfo/TravelInfoScreen.h"
 #include "ui/screens/usVisa/USVisaScreen.h"
 #include "ui/sidebar/Sidebar.h"
@@ -190,6 +191,7 @@ platform::ElementPtr ScreenContainer::createScreen(State state, const std::strin
     if (state == State::MonthlyTransactions) return MonthlyTransactionsScreen::make();
     if (state == State::Shopping) return MercavoScreen::make();
     if (state == State::Help) return HelpScreen::make();
+    if (state == State::Subscriptions) return SubscriptionsScreen::make();
     return PlaceholderScreen::make(title);
 }
 
