@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ ScriptedServer::~ScriptedServer()
 {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    for (auto& connection : connections_) connection.join();
     if (listener_ >= 0) close(listener_);
 }
 
@@ -81,8 +83,13 @@ void ScriptedServer::serve()
         if (poll(&waiting, 1, 20) <= 0) continue;
         const int client = accept(listener_, nullptr, nullptr);
         if (client < 0) continue;
-        handle(client);
-        close(client);
+        // A client that opens a connection and says nothing gives up its turn after a while.
+        const timeval patience{2, 0};
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        connections_.emplace_back([this, client] {
+            handle(client);
+            close(client);
+        });
     }
 }
 

@@ -42,6 +42,7 @@ private:
     std::vector<std::string> requests_;
     std::map<std::string, std::string> bodies_;
     std::thread thread_;
+    std::vector<std::thread> connections_;  // one a connection, so a silent client blocks no other
 };
 
 }  // namespace testsupport
