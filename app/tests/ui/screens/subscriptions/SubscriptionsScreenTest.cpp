@@ -5,6 +5,7 @@
 #include "platform/Services.h"
 #include "platform/display/TextField.h"
 #include "platform/qt/FileStorage.h"
+#include "platform/testing/TestEventLoop.h"
 #include "ui/DialogBox.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/MobileLoadFixture.h"
@@ -15,6 +16,7 @@
 #include "ui/screens/subscriptions/SubscriptionsScreen.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,10 @@ protected:
         static_cast<platform::FileStorage&>(*platform::services().storage).waitForWrites();
     }
     static bool exists(const char* file) { return Globals::fileExists(file); }
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        return platform::testing::TestEventLoop::waitUntil(done);
+    }
     // Where the first request for `path` came among all; -1 when none did.
     long position(const std::string& path) const
     {
@@ -224,6 +230,8 @@ TEST_F(PendingUploadsTest, SalaryCertificateGoesFirstThenTheContractEachDeletedO
     server.answer(salaryPath, 200, "<Result>OK</Result>");
     server.answer(contractPath, 200, "<Result>OK</Result>");
     open();
+    // Each picture is read from its file before it is sent, so requests come with gaps.
+    ASSERT_TRUE(waitUntil([] { return !exists(Screen::latestContractFile); }));
     ASSERT_TRUE(waitForRequests());
     ASSERT_NE(position(salaryPath), -1);
     EXPECT_LT(position(salaryPath), position(contractPath));
@@ -245,6 +253,7 @@ TEST_F(PendingUploadsTest, FailedUploadKeepsItsFileAndHoldsBackTheNext)
     server.answer(salaryPath, 500, "no");
     server.answer(contractPath, 200, "<Result>OK</Result>");
     open();
+    ASSERT_TRUE(waitUntil([this] { return server.count(salaryPath) == 1; }));
     ASSERT_TRUE(waitForRequests());
     EXPECT_EQ(server.count(salaryPath), 1);
     EXPECT_EQ(server.count(contractPath), 0);
@@ -255,7 +264,7 @@ TEST_F(PendingUploadsTest, FailedUploadKeepsItsFileAndHoldsBackTheNext)
     // The next showing tries again; a certificate already gone lets the contract go.
     Globals::deleteFile(Screen::salaryCertificateFile);
     open();
-    ASSERT_TRUE(waitForRequests());
+    ASSERT_TRUE(waitUntil([] { return !exists(Screen::latestContractFile); }));
     EXPECT_EQ(server.count(salaryPath), 1);
     EXPECT_EQ(server.count(contractPath), 1);
     EXPECT_FALSE(exists(Screen::latestContractFile));
