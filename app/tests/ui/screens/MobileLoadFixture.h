@@ -7,6 +7,7 @@
 #include "ui/DialogBox.h"
 #include "ui/sidebar/ShellFixture.h"
 
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -32,6 +33,34 @@ protected:
         shell->press(dialog->part(button));
         shell->frames(1);
     }
+};
+
+// One screen under test, placed under the top bar as the dispatch places it.
+template <class Screen>
+class ScreenFixture : public MobileLoadFixture {
+protected:
+    void TearDown() override
+    {
+        close();
+        MobileLoadFixture::TearDown();
+    }
+
+    // A fresh screen, shown until its requests are answered and one frame has passed.
+    void open()
+    {
+        close();
+        screen = Screen::make();
+        screen->setY(Globals::topBarHeight);
+        shell->stage().addChildAt(screen, 0);
+        ASSERT_TRUE(waitForRequests());
+        shell->frames(1);
+    }
+    void close()
+    {
+        if (screen && screen->parent()) screen->parent()->removeChild(screen.get());
+    }
+
+    std::shared_ptr<Screen> screen;
 };
 
 }  // namespace testsupport

@@ -29,37 +29,16 @@ const std::string answer =
     "<Transaction><A>2025-05-01</A><B>1000</B><C>09171234567</C></Transaction>"
     "</MonthlyLoadTransactions>";
 
-class MonthlyTransactionsScreenTest : public testsupport::MobileLoadFixture {
+class MonthlyTransactionsScreenTest : public testsupport::ScreenFixture<Screen> {
 protected:
     void SetUp() override
     {
-        MobileLoadFixture::SetUp();
+        ScreenFixture::SetUp();
         // 2025-06-05 08:07 UTC, shown at UTC+8.
         clock->setNow(1749110820000);
         clock->setUtcOffset(8 * 3600);
     }
-    void TearDown() override
-    {
-        close();
-        MobileLoadFixture::TearDown();
-    }
-
-    void open()
-    {
-        close();
-        screen = Screen::make();
-        screen->setY(Globals::topBarHeight);
-        shell->stage().addChildAt(screen, 0);
-        ASSERT_TRUE(waitForRequests());
-        shell->frames(1);
-    }
-    void close()
-    {
-        if (screen && screen->parent()) screen->parent()->removeChild(screen.get());
-    }
     std::string info(std::size_t row) const { return screen->items().at(row)->txtInfo().text(); }
-
-    std::shared_ptr<Screen> screen;
 };
 
 TEST_F(MonthlyTransactionsScreenTest, RowsShowTheTransactionsByPositionUnderTheTimeOfFetching)

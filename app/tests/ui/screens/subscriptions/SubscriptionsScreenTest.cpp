@@ -43,34 +43,15 @@ const std::string answer =
     "</Subscriptions>";
 const std::string firstRow = "Maria R Dela Cruz\nWaiting For Payment\n09181112233\nP999 for 12 months";
 
-class SubscriptionsScreenTest : public testsupport::MobileLoadFixture {
+class SubscriptionsScreenTest : public testsupport::ScreenFixture<Screen> {
 protected:
     void SetUp() override
     {
-        MobileLoadFixture::SetUp();
+        ScreenFixture::SetUp();
         Globals::controlID = "10021";
         Globals::isCrew = "1";
         server.answer(contactsPath, 200, contacts);
         server.answer(listPath, 200, answer);
-    }
-    void TearDown() override
-    {
-        close();
-        MobileLoadFixture::TearDown();
-    }
-
-    void open()
-    {
-        close();
-        screen = Screen::make();
-        screen->setY(Globals::topBarHeight);
-        shell->stage().addChildAt(screen, 0);
-        ASSERT_TRUE(waitForRequests());
-        shell->frames(1);
-    }
-    void close()
-    {
-        if (screen && screen->parent()) screen->parent()->removeChild(screen.get());
     }
     std::string info(std::size_t row) const { return screen->subscriptionItemArray().at(row)->txtInfo().text(); }
     void okDialog()
@@ -78,7 +59,6 @@ protected:
         if (dialog->isActive()) pressButton("btnOk");
     }
 
-    std::shared_ptr<Screen> screen;
 };
 
 TEST_F(SubscriptionsScreenTest, RowsNameSubscribersFromTheDirectoryAndMarkThoseWaitingForPayment)
