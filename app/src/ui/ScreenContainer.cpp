@@ -10,7 +10,6 @@
 #include "ui/DialogBox.h"
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
-#include "ui/screens/PlaceholderScreen.h"
 #include "ui/screens/careers/CareersScreen.h"
 #include "ui/screens/documentChecklist/DocumentChecklistScreen.h"
 #include "ui/screens/help/HelpScreen.h"
@@ -164,7 +163,7 @@ void ScreenContainer::enterState(State state, const std::string& title)
     if (state == state_) return;
     if (screen_) screens_->removeChild(screen_.get());
     state_ = state;
-    screen_ = createScreen(state, title);
+    screen_ = createScreen(state);
     screen_->setY(Globals::topBarHeight);
     screens_->addChild(screen_);
 }
@@ -177,22 +176,25 @@ void ScreenContainer::enterFeed(State state, const std::string& title, const cha
 }
 
 // The module screens still to come show the placeholder under their title.
-platform::ElementPtr ScreenContainer::createScreen(State state, const std::string& title) const
+platform::ElementPtr ScreenContainer::createScreen(State state) const
 {
-    if (state == State::News) return NewsScreen::make();
-    if (state == State::Messenger) return MessengerScreen::make();
-    if (state == State::Promotions) return PromotionsScreen::make();
-    if (state == State::Careers) return CareersScreen::make();
-    if (state == State::Links) return LinksScreen::make();
-    if (state == State::DocumentChecklist) return DocumentChecklistScreen::make();
-    if (state == State::TravelInfo) return TravelInfoScreen::make();
-    if (state == State::USVisa) return USVisaScreen::make();
-    if (state == State::MobileReload) return MobileReloadScreen::make();
-    if (state == State::MonthlyTransactions) return MonthlyTransactionsScreen::make();
-    if (state == State::Shopping) return MercavoScreen::make();
-    if (state == State::Help) return HelpScreen::make();
-    if (state == State::Subscriptions) return SubscriptionsScreen::make();
-    return PlaceholderScreen::make(title);
+    switch (state) {
+    case State::News: return NewsScreen::make();
+    case State::Messenger: return MessengerScreen::make();
+    case State::Promotions: return PromotionsScreen::make();
+    case State::Careers: return CareersScreen::make();
+    case State::Links: return LinksScreen::make();
+    case State::DocumentChecklist: return DocumentChecklistScreen::make();
+    case State::TravelInfo: return TravelInfoScreen::make();
+    case State::USVisa: return USVisaScreen::make();
+    case State::MobileReload: return MobileReloadScreen::make();
+    case State::MonthlyTransactions: return MonthlyTransactionsScreen::make();
+    case State::Shopping: return MercavoScreen::make();
+    case State::Help: return HelpScreen::make();
+    case State::Subscriptions: return SubscriptionsScreen::make();
+    case State::Empty: break;
+    }
+    return nullptr;  // the empty state, left at set-up, shows no screen
 }
 
 void ScreenContainer::setTitle(const std::string& title) { txtTitle_->setText(title); }

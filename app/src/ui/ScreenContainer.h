@@ -62,7 +62,7 @@ private:
     void dispatch(int id, const std::string& name);
     void enterState(State state, const std::string& title);
     void enterFeed(State state, const std::string& title, const char* latestEntry);
-    platform::ElementPtr createScreen(State state, const std::string& title) const;
+    platform::ElementPtr createScreen(State state) const;
     void setTitle(const std::string& title);
     void askLogOut();
     static void emptyImageCache();

@@ -11,7 +11,6 @@
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
 #include "ui/ScreenContainer.h"
-#include "ui/screens/PlaceholderScreen.h"
 #include "ui/screens/news/NewsScreen.h"
 #include "ui/sidebar/ShellFixture.h"
 #include "ui/sidebar/Sidebar.h"
@@ -41,11 +40,6 @@ protected:
         auto item = SidebarItem::make(id, name);
         SidebarEvent event{SidebarEvent::ITEM_SELECTED, item.get()};
         page->onSidebarItemSelect(&event);
-    }
-    std::string heading() const
-    {
-        auto* screen = dynamic_cast<PlaceholderScreen*>(page->currentScreen());
-        return screen ? screen->heading() : "";
     }
 
     std::shared_ptr<ScreenContainer> page;
@@ -160,11 +154,7 @@ TEST_P(ScreenContainerDispatch, OpensWhatTheTableSays)
     if (d.state == State::News) {
         EXPECT_EQ(page->currentScreen(), before);  // the state already shown is kept, screen and all
     } else {
-        // Modules whose screens are still to come show the placeholder under their title.
         ASSERT_NE(page->currentScreen(), nullptr);
-        if (dynamic_cast<PlaceholderScreen*>(page->currentScreen())) {
-            EXPECT_EQ(heading(), d.title);
-        }
         EXPECT_NEAR(page->currentScreen()->y(), Globals::topBarHeight, 1e-9);
     }
     EXPECT_TRUE(browser->opened().empty());

@@ -1,7 +1,6 @@
 #include "ui/sidebar/ShellClasses.h"
 
 #include "platform/display/LayoutLibrary.h"
-#include "ui/screens/PlaceholderScreen.h"
 #include "ui/sidebar/Sidebar.h"
 #include "ui/sidebar/SidebarDivider.h"
 #include "ui/sidebar/SidebarItem.h"
@@ -21,5 +20,4 @@ void registerShellClasses()
     bind<Sidebar>("Sidebar");
     bind<SidebarItem>("SidebarItem");
     bind<SidebarDivider>("SidebarDivider");
-    bind<PlaceholderScreen>("PlaceholderScreen");
 }
