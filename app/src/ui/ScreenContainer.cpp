@@ -175,7 +175,7 @@ void ScreenContainer::enterFeed(State state, const std::string& title, const cha
     if (Globals::vars.contains(latestEntry)) Globals::saveFile(latestEntry, Globals::varText(latestEntry));
 }
 
-// The module screens still to come show the placeholder under their title.
+// Each state enters a fresh screen of its module.
 platform::ElementPtr ScreenContainer::createScreen(State state) const
 {
     switch (state) {
