@@ -175,11 +175,17 @@ TEST_P(StoreSuite, ConcurrentLeasesHandEachMessageToOnePullOnly)
 
 TEST_P(StoreSuite, ReleasedOrExpiredLeasesAreHandedOutAgainInOrder)
 {
+    EXPECT_EQ(store().anyLeasable("20031", 1000), std::nullopt) << "no such person";
+    store().addUser(person("20031", "", UserType::Allottee));
+    EXPECT_EQ(store().anyLeasable("20031", 1000), false);
     for (int i = 0; i < 3; ++i)
         store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000});
+    EXPECT_EQ(store().anyLeasable("20031", 1000), true);
     const auto first = store().leaseMessages("20031", "a", 2000, 2030, 10);
     ASSERT_EQ(first.size(), 3u);
     EXPECT_LT(first[0].id, first[1].id);
+    EXPECT_EQ(store().anyLeasable("20031", 2010), false) << "still leased";
+    EXPECT_EQ(store().anyLeasable("20031", 2030), true) << "lease runs out";
     EXPECT_TRUE(store().leaseMessages("20031", "b", 2010, 2040, 10).empty()) << "still leased";
     store().settleLease("a", false);
     EXPECT_EQ(store().leaseMessages("20031", "c", 2011, 2041, 10).size(), 3u) << "released";

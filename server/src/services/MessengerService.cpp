@@ -71,10 +71,14 @@ Response MessengerService::push(const Request& request)
 
 Response MessengerService::pop(const Request& request)
 {
-    const User recipient = People::byControlId(context_.store, request.params.require("recipient_control_id"));
+    const std::string& recipient = request.params.require("recipient_control_id");
     const std::int64_t now = context_.clock.now();
+    const auto waiting = context_.store.anyLeasable(recipient, now);
+    if (!waiting)
+        throw HttpError(404, "unknown control id");
     const std::string lease = Secrets::token();
-    const auto messages = context_.store.leaseMessages(recipient.controlId, lease, now, now + kLeaseSeconds, kMaxPull);
+    const auto messages = *waiting ? context_.store.leaseMessages(recipient, lease, now, now + kLeaseSeconds, kMaxPull)
+                                   : std::vector<Message>();
     std::map<std::string, std::string> senderNames;
     XmlWriter xml("Messages");
     for (const auto& message : messages) {

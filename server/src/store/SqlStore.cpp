@@ -105,9 +105,10 @@ constexpr std::string_view kSelectUpdateCounters =
 
 constexpr std::string_view kInsertMessage =
     "INSERT INTO messages (sender, recipient, body, sent_at) VALUES (?, ?, ?, ?) RETURNING id";
-// Most pulls find nothing; a read first spares them the write lock.
+// Most pulls find nothing; this read spares them the write lock, and answers for the person too.
 constexpr std::string_view kAnyLeasable =
-    "SELECT id FROM messages WHERE recipient = ? AND delivered = 0 AND lease_until <= ? LIMIT 1";
+    "SELECT CASE WHEN EXISTS (SELECT 1 FROM messages WHERE recipient = u.control_id AND delivered = 0"
+    " AND lease_until <= ?) THEN 1 ELSE 0 END FROM users u WHERE u.control_id = ?";
 // The lease conditions stand in the outer WHERE too: a concurrent pull that waited for the
 // row lock re-checks them against the committed row and skips what the first pull took.
 // `{skip_locked}` lets PostgreSQL pass over rows another pull is taking instead of waiting
@@ -473,12 +474,18 @@ std::int64_t SqlStore::addMessage(const Message& message)
         .integer(0);
 }
 
+std::optional<bool> SqlStore::anyLeasable(const std::string& recipientControlId, std::int64_t now)
+{
+    const auto rows = run(kAnyLeasable, {now, recipientControlId});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front().integer(0) != 0;
+}
+
 std::vector<Message> SqlStore::leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,
                                              std::int64_t now, std::int64_t leaseUntil, std::int64_t limit)
 {
     std::vector<Message> out;
-    if (run(kAnyLeasable, {recipientControlId, now}).empty())
-        return out;
     for (const auto& row :
          run(leaseMessagesSql_, {leaseToken, leaseUntil, recipientControlId, now, recipientControlId, now, limit}))
         out.push_back(Message{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4)});

@@ -55,6 +55,7 @@ public:
     std::optional<UpdateCounters> updateCounters(const std::string& controlId) override;
 
     std::int64_t addMessage(const Message& message) override;
+    std::optional<bool> anyLeasable(const std::string& recipientControlId, std::int64_t now) override;
     std::vector<Message> leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,
                                        std::int64_t now, std::int64_t leaseUntil, std::int64_t limit) override;
     void settleLease(const std::string& leaseToken, bool delivered) override;

@@ -153,6 +153,9 @@ public:
     // Person-to-person messages. A pull leases the waiting messages to one answer; the lease is
     // settled once the answer has been written (delivered) or has failed (handed out again).
     virtual std::int64_t addMessage(const Message& message) = 0;
+    // Whether a pull at `now` would find a message; nothing when no person has that control id.
+    // One statement, as most pulls find nothing and this is all they need.
+    virtual std::optional<bool> anyLeasable(const std::string& recipientControlId, std::int64_t now) = 0;
     virtual std::vector<Message> leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,
                                                std::int64_t now, std::int64_t leaseUntil, std::int64_t limit) = 0;
     virtual void settleLease(const std::string& leaseToken, bool delivered) = 0;
