@@ -76,9 +76,13 @@ Response MessengerService::pop(const Request& request)
     const auto waiting = context_.store.anyLeasable(recipient, now);
     if (!waiting)
         throw HttpError(404, "unknown control id");
-    const std::string lease = Secrets::token();
-    const auto messages = *waiting ? context_.store.leaseMessages(recipient, lease, now, now + kLeaseSeconds, kMaxPull)
-                                   : std::vector<Message>();
+    std::string lease;
+    std::vector<Message> messages;
+    // An empty pull draws no lease token either: that is a system call, on the app's most frequent request.
+    if (*waiting) {
+        lease = Secrets::token();
+        messages = context_.store.leaseMessages(recipient, lease, now, now + kLeaseSeconds, kMaxPull);
+    }
     std::map<std::string, std::string> senderNames;
     XmlWriter xml("Messages");
     for (const auto& message : messages) {
