@@ -3,10 +3,11 @@
 #include "store/SqlConnection.h"
 #include "store/TicketLock.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -34,7 +35,12 @@ private:
     sqlite3* db_ = nullptr;
     std::shared_ptr<TicketLock> writeLock_;
     std::unique_lock<TicketLock> transactionLock_;
-    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+    // Hashed: an ordered map compared the long, alike SQL texts several times per statement.
+    struct SqlHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view sql) const { return std::hash<std::string_view>{}(sql); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, SqlHash, std::equal_to<>> statements_;
 };
 
 } // namespace velmora
