@@ -1,6 +1,7 @@
 #include "ui/screens/SubscriptionClasses.h"
 
 #include "platform/display/LayoutLibrary.h"
+#include "ui/screens/subscriptions/PicturePicker.h"
 #include "ui/screens/subscriptions/SOA.h"
 #include "ui/screens/subscriptions/SOAPaymentItem.h"
 #include "ui/screens/subscriptions/SubscriptionItem.h"
@@ -13,4 +14,5 @@ void registerSubscriptionClasses()
     LayoutLibrary::registerClass("SubscriptionItem", [] { return std::make_shared<SubscriptionItem>(); });
     LayoutLibrary::registerClass("SOA", [] { return std::make_shared<SOA>(); });
     LayoutLibrary::registerClass("SOAPaymentItem", [] { return std::make_shared<SOAPaymentItem>(); });
+    LayoutLibrary::registerClass("PicturePicker", [] { return std::make_shared<PicturePicker>(); });
 }
