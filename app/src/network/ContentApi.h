@@ -47,6 +47,21 @@ inline constexpr std::string_view responded_by = "responded_by";
 inline constexpr std::string_view count = "count";
 inline constexpr std::string_view control_id = "control_id";
 inline constexpr std::string_view load_plan_id = "load_plan_id";
+// The application form of the sign-up wizard, in the order it is sent.
+inline constexpr std::string_view subscriber_id = "subscriber_id";
+inline constexpr std::string_view sim_number = "sim_number";
+inline constexpr std::string_view monthly_load_plan_id = "monthly_load_plan_id";
+inline constexpr std::string_view lock_in_period_id = "lock_in_period_id";
+inline constexpr std::string_view fund_source_id = "fund_source_id";
+inline constexpr std::string_view for_delivery = "for_delivery";
+inline constexpr std::string_view contact_person = "contact_person";
+inline constexpr std::string_view contact_number = "contact_number";
+inline constexpr std::string_view address_line_1 = "address_line_1";
+inline constexpr std::string_view address_line_2 = "address_line_2";
+inline constexpr std::string_view city = "city";
+inline constexpr std::string_view zip_code = "zip_code";
+inline constexpr std::string_view handset_id = "handset_id";
+inline constexpr std::string_view contract_duration = "contract_duration";
 // Form fields of the uploads.
 inline constexpr std::string_view id = "id";
 inline constexpr std::string_view cash_out_payment_method = "cash_out_payment_method";

@@ -6,6 +6,7 @@
 #include "ui/screens/RecordScreenClasses.h"
 #include "ui/screens/ShopHelpClasses.h"
 #include "ui/screens/SubscriptionClasses.h"
+#include "ui/screens/SubscriptionFormClasses.h"
 #include "ui/screens/login/LoginClasses.h"
 #include "ui/screens/messenger/MessengerClasses.h"
 #include "ui/screens/news/NewsClasses.h"
@@ -26,4 +27,5 @@ void registerAppClasses()
     registerMobileLoadClasses();
     registerShopHelpClasses();
     registerSubscriptionClasses();
+    registerSubscriptionFormClasses();
 }
