@@ -3,11 +3,6 @@
 #include "Globals.h"
 #include "ui/DialogBox.h"
 
-void SubscriptionComingSoon::apply()
-{
-    if (Globals::dialogBox) Globals::dialogBox->displayMessage(applying, title);
-}
-
 // The form will be opened for this subscription.
 void SubscriptionComingSoon::pay(const std::string&)
 {

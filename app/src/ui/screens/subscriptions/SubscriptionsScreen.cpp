@@ -9,6 +9,7 @@
 #include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/subscriptions/SOA.h"
 #include "ui/screens/subscriptions/SubscriptionComingSoon.h"
+#include "ui/screens/subscriptions/SubscriptionForm.h"
 #include "ui/screens/subscriptions/SubscriptionItem.h"
 
 namespace {
@@ -58,7 +59,7 @@ void SubscriptionsScreen::built()
     nodata_ = &part("nodata");
     backdrop_ = &part("backdrop");
     soa_ = &part<SOA>("soa");
-    part("btnSubscribe").on(platform::EventType::Release, [](platform::Event&) { SubscriptionComingSoon::apply(); });
+    part("btnSubscribe").on(platform::EventType::Release, [this](platform::Event&) { subscribe(); });
 }
 
 void SubscriptionsScreen::onAdded()
@@ -81,6 +82,24 @@ void SubscriptionsScreen::onItemSelect(const std::string& id, bool cashout)
         SubscriptionComingSoon::pay(id);
     else
         soa_->show(id);
+}
+
+void SubscriptionsScreen::subscribe()
+{
+    if (newForm_) return;
+    const auto self = weakSelf();
+    newForm_ = SubscriptionForm::make([self] {
+        if (auto s = self.lock()) s->cancelSubscribe();
+    });
+    addChild(newForm_);
+}
+
+void SubscriptionsScreen::cancelSubscribe()
+{
+    if (!newForm_) return;
+    removeChild(newForm_.get());
+    newForm_.reset();
+    checkAndUploadFiles();
 }
 
 void SubscriptionsScreen::load()

@@ -14,6 +14,7 @@
 #include <vector>
 
 class SOA;
+class SubscriptionForm;
 class SubscriptionItem;
 
 class SubscriptionsScreen : public DisplayObject {
@@ -38,6 +39,11 @@ public:
     void onItemSelect(const std::string& id, bool cashout = false);
     // Uploads the first pending document; each success deletes its file and goes on.
     void checkAndUploadFiles();
+    // Opens the sign-up wizard over the list unless one is open.
+    void subscribe();
+    // Closes the open wizard, if any, and resumes the pending uploads.
+    void cancelSubscribe();
+    SubscriptionForm* newForm() const { return newForm_.get(); }
 
     const std::vector<std::shared_ptr<SubscriptionItem>>& subscriptionItemArray() const { return items_; }
     platform::Element& subscriptionItemContainer() const { return *itemContainer_; }
@@ -69,5 +75,6 @@ private:
     platform::Element* nodata_ = nullptr;
     platform::Element* backdrop_ = nullptr;
     SOA* soa_ = nullptr;
+    std::shared_ptr<SubscriptionForm> newForm_;
     std::vector<std::shared_ptr<SubscriptionItem>> items_;
 };
