@@ -1,6 +1,7 @@
 #include "ui/screens/SubscriptionClasses.h"
 
 #include "platform/display/LayoutLibrary.h"
+#include "ui/screens/subscriptions/CashoutForm.h"
 #include "ui/screens/subscriptions/PicturePicker.h"
 #include "ui/screens/subscriptions/SOA.h"
 #include "ui/screens/subscriptions/SOAPaymentItem.h"
@@ -15,4 +16,5 @@ void registerSubscriptionClasses()
     LayoutLibrary::registerClass("SOA", [] { return std::make_shared<SOA>(); });
     LayoutLibrary::registerClass("SOAPaymentItem", [] { return std::make_shared<SOAPaymentItem>(); });
     LayoutLibrary::registerClass("PicturePicker", [] { return std::make_shared<PicturePicker>(); });
+    LayoutLibrary::registerClass("CashoutForm", [] { return std::make_shared<CashoutForm>(); });
 }

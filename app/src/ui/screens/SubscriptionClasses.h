@@ -1,4 +1,4 @@
 #pragma once
 // Binds the subscriptions classes (screen, rows, statement panel and its payment rows, picture
-// pickers) to their layout symbols.
+// pickers, cash-out form) to their layout symbols.
 void registerSubscriptionClasses();
