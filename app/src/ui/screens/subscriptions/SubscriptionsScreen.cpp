@@ -7,8 +7,8 @@
 #include "platform/display/LayoutLibrary.h"
 #include "ui/DialogBox.h"
 #include "ui/screens/messenger/Contacts.h"
+#include "ui/screens/subscriptions/CashoutForm.h"
 #include "ui/screens/subscriptions/SOA.h"
-#include "ui/screens/subscriptions/SubscriptionComingSoon.h"
 #include "ui/screens/subscriptions/SubscriptionForm.h"
 #include "ui/screens/subscriptions/SubscriptionItem.h"
 
@@ -59,6 +59,12 @@ void SubscriptionsScreen::built()
     nodata_ = &part("nodata");
     backdrop_ = &part("backdrop");
     soa_ = &part<SOA>("soa");
+    // Over the list, hidden; an accepted payment reloads the list.
+    const auto self = weakSelf();
+    cashoutForm_ = CashoutForm::make([self] {
+        if (auto s = self.lock(); s && s->onStage()) s->load();
+    });
+    addChild(cashoutForm_);
     part("btnSubscribe").on(platform::EventType::Release, [this](platform::Event&) { subscribe(); });
 }
 
@@ -79,7 +85,7 @@ std::weak_ptr<SubscriptionsScreen> SubscriptionsScreen::weakSelf()
 void SubscriptionsScreen::onItemSelect(const std::string& id, bool cashout)
 {
     if (cashout)
-        SubscriptionComingSoon::pay(id);
+        cashoutForm_->show(id);
     else
         soa_->show(id);
 }

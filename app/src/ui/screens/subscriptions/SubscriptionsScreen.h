@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+class CashoutForm;
 class SOA;
 class SubscriptionForm;
 class SubscriptionItem;
@@ -49,6 +50,7 @@ public:
     platform::Element& subscriptionItemContainer() const { return *itemContainer_; }
     platform::Element& nodata() const { return *nodata_; }
     SOA& soa() const { return *soa_; }
+    CashoutForm& cashoutForm() const { return *cashoutForm_; }
 
 protected:
     void built() override;
@@ -75,6 +77,7 @@ private:
     platform::Element* nodata_ = nullptr;
     platform::Element* backdrop_ = nullptr;
     SOA* soa_ = nullptr;
+    std::shared_ptr<CashoutForm> cashoutForm_;
     std::shared_ptr<SubscriptionForm> newForm_;
     std::vector<std::shared_ptr<SubscriptionItem>> items_;
 };

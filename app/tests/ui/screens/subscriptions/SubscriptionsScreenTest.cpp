@@ -9,9 +9,9 @@
 #include "ui/DialogBox.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/MobileLoadFixture.h"
+#include "ui/screens/subscriptions/CashoutForm.h"
 #include "ui/screens/subscriptions/SOA.h"
 #include "ui/screens/subscriptions/SOAPaymentItem.h"
-#include "ui/screens/subscriptions/SubscriptionComingSoon.h"
 #include "ui/screens/subscriptions/SubscriptionItem.h"
 #include "ui/screens/subscriptions/SubscriptionsScreen.h"
 
@@ -92,12 +92,16 @@ TEST_F(SubscriptionsScreenTest, ViewButtonPaysForAWaitingSubscriptionAndOpensThe
     SOA& soa = screen->soa();
     EXPECT_NEAR(soa.x(), SOA::designWidth, 1e-9) << "waits outside the screen";
 
+    CashoutForm& form = screen->cashoutForm();
+    EXPECT_FALSE(form.visible()) << "the payment form waits hidden";
     shell->tap(screen->subscriptionItemArray()[0]->part("btnViewDetails"));
     shell->frames(1);
-    EXPECT_EQ(dialogMessage(), SubscriptionComingSoon::paying);
+    EXPECT_TRUE(form.visible());
+    EXPECT_EQ(form.targetSubscription(), "5");
     EXPECT_FALSE(soa.showMe());
-    okDialog();
-    shell->frames(30);
+    EXPECT_FALSE(dialog->isActive());
+    shell->press(form.part("btnCancel"));
+    EXPECT_FALSE(form.visible());
 
     soa.addPayment("P999", "Jun 1", "left over from an earlier statement");
     shell->tap(screen->subscriptionItemArray()[1]->part("btnViewDetails"));
