@@ -237,6 +237,16 @@ TEST_P(StoreSuite, AFailedTransactionLeavesNothingBehind)
     EXPECT_EQ(store().countEntries("news", ""), 0);
 }
 
+TEST_P(StoreSuite, ASecondServerSeesTheFirstsWritesWithinAMoment)
+{
+    auto second = open();  // a second server on the same database
+    ASSERT_EQ(second->countUsers(), 0);
+    store().addUser(person("10021", "09171234567"));
+    for (int i = 0; i < 1000 && second->countUsers() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(second->countUsers(), 1);
+}
+
 TEST_P(StoreSuite, ReopeningKeepsDataAndSchema)
 {
     store().addUser(person("10021", "09171234567"));

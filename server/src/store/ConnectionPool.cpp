@@ -16,11 +16,38 @@ std::size_t threadNumber()
 
 } // namespace
 
-ConnectionPool::ConnectionPool(std::size_t size, const Opener& open)
+ConnectionPool::ConnectionPool(std::size_t size, const Opener& open, std::chrono::microseconds sweep)
 {
     for (std::size_t i = 0; i < std::max<std::size_t>(size, 1); ++i) {
         slots_.push_back(std::make_unique<Slot>());
         slots_.back()->connection = open();
+    }
+    if (sweep.count() > 0)
+        sweeper_ = std::thread([this, sweep] { sweepIdle(sweep); });
+}
+
+ConnectionPool::~ConnectionPool()
+{
+    {
+        std::lock_guard lock(sweepMutex_);
+        stopping_ = true;
+    }
+    sweepStop_.notify_all();
+    if (sweeper_.joinable())
+        sweeper_.join();
+}
+
+void ConnectionPool::sweepIdle(std::chrono::microseconds every)
+{
+    std::unique_lock lock(sweepMutex_);
+    while (!sweepStop_.wait_for(lock, every, [this] { return stopping_; })) {
+        for (auto& slot : slots_) {
+            if (!slot->busy.try_lock())
+                continue;
+            slot->connection->idle();
+            // A caller may have started waiting while the sweep held this connection.
+            giveBack(*slot);
+        }
     }
 }
 

@@ -37,6 +37,8 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // Called now and then while no one uses the connection, to let go of what it holds idle.
+    virtual void idle() {}
 };
 
 } // namespace velmora

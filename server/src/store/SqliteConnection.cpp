@@ -43,8 +43,8 @@ void configureOnce()
 
 } // namespace
 
-SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<TicketLock> writeLock)
-    : writeLock_(std::move(writeLock)), transactionLock_(*writeLock_, std::defer_lock)
+SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<SqliteShared> shared)
+    : shared_(std::move(shared)), transactionLock_(shared_->writeLock, std::defer_lock)
 {
     configureOnce();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -57,11 +57,15 @@ SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<Tick
     // Writers queue behind each other instead of failing at once.
     sqlite3_busy_timeout(db_, 10000);
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"})
-        run(pragma, {});
+        execute(pragma);
+    // Prepared now, so ending a snapshot later (in the destructor too) never has to prepare.
+    for (const char* control : {"BEGIN", "ROLLBACK"})
+        prepared(control);
 }
 
 SqliteConnection::~SqliteConnection()
 {
+    endSnapshot();
     for (auto& [sql, statement] : statements_)
         sqlite3_finalize(statement);
     sqlite3_close(db_);
@@ -81,9 +85,44 @@ sqlite3_stmt* SqliteConnection::prepared(std::string_view sql)
 SqlRows SqliteConnection::run(std::string_view sql, std::span<const SqlValue> params)
 {
     sqlite3_stmt* statement = prepared(sql);
-    std::unique_lock<TicketLock> writing(*writeLock_, std::defer_lock);
-    if (!transactionLock_.owns_lock() && !sqlite3_stmt_readonly(statement))
-        writing.lock();
+    if (transactionLock_.owns_lock())
+        return step(statement, sql, params);
+    return sqlite3_stmt_readonly(statement) ? read(statement, sql, params) : write(statement, sql, params);
+}
+
+SqlRows SqliteConnection::read(sqlite3_stmt* statement, std::string_view sql, std::span<const SqlValue> params)
+{
+    useSnapshot();
+    if (!snapshotOpen_)
+        return step(statement, sql, params);
+    // Within one snapshot the same statement with the same values reads the same rows: the
+    // store's statements take times as parameters and call no clock or random function.
+    std::string key = memoKey(statement, params);
+    if (auto it = memo_.find(key); it != memo_.end())
+        return it->second;
+    try {
+        SqlRows rows = step(statement, sql, params);
+        if (memo_.size() < kMemoEntries)
+            memo_.emplace(std::move(key), rows);
+        return rows;
+    } catch (...) {
+        endSnapshot();
+        throw;
+    }
+}
+
+SqlRows SqliteConnection::write(sqlite3_stmt* statement, std::string_view sql, std::span<const SqlValue> params)
+{
+    // A write from inside a read snapshot would fail once another write has committed since.
+    endSnapshot();
+    std::lock_guard writing(shared_->writeLock);
+    SqlRows rows = step(statement, sql, params);
+    shared_->commits.fetch_add(1, std::memory_order_release);
+    return rows;
+}
+
+SqlRows SqliteConnection::step(sqlite3_stmt* statement, std::string_view sql, std::span<const SqlValue> params)
+{
     StatementReset reset{statement};
     for (std::size_t i = 0; i < params.size(); ++i)
         bindValue(statement, static_cast<int>(i + 1), params[i]);
@@ -109,11 +148,69 @@ SqlRows SqliteConnection::run(std::string_view sql, std::span<const SqlValue> pa
     }
 }
 
+void SqliteConnection::execute(std::string_view sql)
+{
+    step(prepared(sql), sql, {});
+}
+
+void SqliteConnection::useSnapshot()
+{
+    const auto now = Clock::now();
+    const std::uint64_t commits = shared_->commits.load(std::memory_order_acquire);
+    if (snapshotOpen_ && commits == snapshotCommits_ && now - snapshotTaken_ < shared_->snapshotReuse)
+        return;
+    endSnapshot();
+    if (shared_->snapshotReuse.count() <= 0)
+        return;
+    // The snapshot itself is taken by the first read after BEGIN, so it holds every write
+    // counted in `commits`.
+    execute("BEGIN");
+    snapshotOpen_ = true;
+    snapshotTaken_ = now;
+    snapshotCommits_ = commits;
+}
+
+void SqliteConnection::endSnapshot()
+{
+    if (!snapshotOpen_)
+        return;
+    snapshotOpen_ = false;
+    memo_.clear();
+    if (sqlite3_get_autocommit(db_))
+        return;
+    // A read-only transaction has nothing to lose; ending it never fails the caller.
+    sqlite3_stmt* end = prepared("ROLLBACK");
+    sqlite3_step(end);
+    sqlite3_reset(end);
+}
+
+void SqliteConnection::idle()
+{
+    if (snapshotOpen_ && Clock::now() - snapshotTaken_ >= shared_->snapshotReuse)
+        endSnapshot();
+}
+
+std::string SqliteConnection::memoKey(sqlite3_stmt* statement, std::span<const SqlValue> params)
+{
+    std::string key(reinterpret_cast<const char*>(&statement), sizeof statement);
+    for (const SqlValue& value : params) {
+        key += static_cast<char>('0' + value.index());
+        if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            key.append(reinterpret_cast<const char*>(integer), sizeof *integer);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            const std::size_t size = text->size();
+            key.append(reinterpret_cast<const char*>(&size), sizeof size).append(*text);
+        }
+    }
+    return key;
+}
+
 void SqliteConnection::begin()
 {
+    endSnapshot();
     transactionLock_.lock();
     try {
-        run("BEGIN IMMEDIATE", {});
+        execute("BEGIN IMMEDIATE");
     } catch (...) {
         transactionLock_.unlock();
         throw;
@@ -122,14 +219,17 @@ void SqliteConnection::begin()
 
 void SqliteConnection::commit()
 {
-    run("COMMIT", {});
+    execute("COMMIT");
+    shared_->commits.fetch_add(1, std::memory_order_release);
     transactionLock_.unlock();
 }
 
 void SqliteConnection::rollback()
 {
+    snapshotOpen_ = false;
+    memo_.clear();
     if (!sqlite3_get_autocommit(db_))
-        run("ROLLBACK", {});
+        execute("ROLLBACK");
     if (transactionLock_.owns_lock())
         transactionLock_.unlock();
 }

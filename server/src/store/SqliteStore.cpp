@@ -7,13 +7,23 @@ namespace velmora {
 namespace {
 // SQLite has one writer at a time and no row locks.
 constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", "", ""};
+
+std::shared_ptr<SqliteShared> sharedState(std::chrono::microseconds snapshotReuse)
+{
+    auto shared = std::make_shared<SqliteShared>();
+    shared->snapshotReuse = snapshotReuse;
+    return shared;
 }
 
-SqliteStore::SqliteStore(const std::string& path, std::size_t connections)
+} // namespace
+
+SqliteStore::SqliteStore(const std::string& path, std::size_t connections, std::chrono::microseconds snapshotReuse)
     : SqlStore(kSqlite, std::make_unique<ConnectionPool>(
-                            connections, [&path, lock = std::make_shared<TicketLock>()] {
-                                return std::make_unique<SqliteConnection>(path, lock);
-                            }))
+                            connections,
+                            [&path, shared = sharedState(snapshotReuse)] {
+                                return std::make_unique<SqliteConnection>(path, shared);
+                            },
+                            snapshotReuse))
 {
 }
 
