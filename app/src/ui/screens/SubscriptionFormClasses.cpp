@@ -2,10 +2,13 @@
 
 #include "platform/display/LayoutLibrary.h"
 #include "ui/screens/subscriptions/AllotteeListItem.h"
+#include "ui/screens/subscriptions/HandsetSelector.h"
 #include "ui/screens/subscriptions/LockinPeriodListItem.h"
 #include "ui/screens/subscriptions/MonthlyPlanListItem.h"
 #include "ui/screens/subscriptions/SubscriptionDetailsForm.h"
 #include "ui/screens/subscriptions/SubscriptionForm.h"
+#include "ui/screens/subscriptions/SubscriptionHandsetForm.h"
+#include "ui/screens/subscriptions/SubscriptionHandsetItem.h"
 
 namespace {
 
@@ -24,4 +27,7 @@ void registerSubscriptionFormClasses()
     bind<AllotteeListItem>("AllotteeListItem");
     bind<MonthlyPlanListItem>("MonthlyPlanListItem");
     bind<LockinPeriodListItem>("LockinPeriodListItem");
+    bind<SubscriptionHandsetForm>("SubscriptionHandsetForm");
+    bind<HandsetSelector>("HandsetSelector");
+    bind<SubscriptionHandsetItem>("SubscriptionHandsetItem");
 }

@@ -14,11 +14,17 @@ std::shared_ptr<MercavoItem> MercavoItem::make(const std::string& itemName, cons
                                                const std::string& itemURL, const std::string& imageURL)
 {
     auto item = platform::LayoutLibrary::instance().create<MercavoItem>(layoutName);
-    item->txtItemName_->setText(itemName);
-    item->txtItemPrice_->setText("P " + itemPrice);
-    item->myURL_ = itemURL;
-    item->loadPicture(pictureAddress(imageURL));
+    item->present(itemName, itemPrice, itemURL, imageURL);
     return item;
+}
+
+void MercavoItem::present(const std::string& itemName, const std::string& itemPrice, const std::string& itemURL,
+                          const std::string& imageURL)
+{
+    txtItemName_->setText(itemName);
+    txtItemPrice_->setText("P " + itemPrice);
+    myURL_ = itemURL;
+    loadPicture(pictureAddress(imageURL));
 }
 
 MercavoItem::~MercavoItem() { cancelPicture(); }

@@ -1,7 +1,8 @@
 #pragma once
 // One product tile of the shopping catalogue: picture, name and price, and the address of the
 // product's page. The picture comes from the network on every visit (no image cache); a
-// picture that never arrives leaves the frame's loading icon.
+// picture that never arrives leaves the frame's loading icon. The sign-up wizard's handset
+// tiles are such tiles too.
 
 #include "DisplayObject.h"
 #include "platform/Image.h"
@@ -36,6 +37,9 @@ public:
     bool pictureLoading() const { return load_ != 0; }
 
 protected:
+    // Shows the product and starts loading its picture; for tiles of other layouts too.
+    void present(const std::string& itemName, const std::string& itemPrice, const std::string& itemURL,
+                 const std::string& imageURL);
     void built() override;
     void onRemove() override;
 

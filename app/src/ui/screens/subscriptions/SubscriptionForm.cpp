@@ -4,6 +4,7 @@
 #include "platform/display/LayoutLibrary.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/subscriptions/SubscriptionDetailsForm.h"
+#include "ui/screens/subscriptions/SubscriptionHandsetForm.h"
 
 #include <algorithm>
 
@@ -127,6 +128,8 @@ platform::ElementPtr SubscriptionForm::createPage(int pageType)
     switch (pageType) {
         case Details:
             return SubscriptionDetailsForm::make();
+        case Handset:
+            return SubscriptionHandsetForm::make();
         default:
             return nullptr;
     }
