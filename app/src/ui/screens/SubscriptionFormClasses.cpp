@@ -6,6 +6,7 @@
 #include "ui/screens/subscriptions/LockinPeriodListItem.h"
 #include "ui/screens/subscriptions/MonthlyPlanListItem.h"
 #include "ui/screens/subscriptions/SubscriptionDetailsForm.h"
+#include "ui/screens/subscriptions/SubscriptionFilesForm.h"
 #include "ui/screens/subscriptions/SubscriptionForm.h"
 #include "ui/screens/subscriptions/SubscriptionHandsetForm.h"
 #include "ui/screens/subscriptions/SubscriptionHandsetItem.h"
@@ -30,4 +31,5 @@ void registerSubscriptionFormClasses()
     bind<SubscriptionHandsetForm>("SubscriptionHandsetForm");
     bind<HandsetSelector>("HandsetSelector");
     bind<SubscriptionHandsetItem>("SubscriptionHandsetItem");
+    bind<SubscriptionFilesForm>("SubscriptionFilesForm");
 }

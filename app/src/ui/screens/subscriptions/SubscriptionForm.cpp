@@ -4,6 +4,7 @@
 #include "platform/display/LayoutLibrary.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/subscriptions/SubscriptionDetailsForm.h"
+#include "ui/screens/subscriptions/SubscriptionFilesForm.h"
 #include "ui/screens/subscriptions/SubscriptionHandsetForm.h"
 
 #include <algorithm>
@@ -105,7 +106,6 @@ void SubscriptionForm::changePage(int pageType)
     clear();
     const double top = steps_->designHeight();
     page_ = createPage(pageType);
-    if (!page_) return;
     // Named for scripts and tests.
     page_->setName("step" + std::to_string(pageType));
     page_->setY(top);
@@ -131,7 +131,7 @@ platform::ElementPtr SubscriptionForm::createPage(int pageType)
         case Handset:
             return SubscriptionHandsetForm::make();
         default:
-            return nullptr;
+            return SubscriptionFilesForm::make();
     }
 }
 

@@ -1,0 +1,137 @@
+#include "ui/screens/subscriptions/SubscriptionFilesForm.h"
+
+#include "network/AnswerReader.h"
+#include "network/ContentApi.h"
+#include "platform/display/LayoutLibrary.h"
+#include "ui/DialogBox.h"
+#include "ui/screens/subscriptions/PicturePicker.h"
+#include "ui/screens/subscriptions/SubscriptionForm.h"
+#include "ui/screens/subscriptions/SubscriptionsScreen.h"
+
+using platform::Event;
+using platform::EventType;
+namespace Api = ContentApi;
+
+namespace {
+
+void show(const std::string& message)
+{
+    if (Globals::dialogBox) Globals::dialogBox->displayMessage(message);
+}
+
+void closeWizard()
+{
+    if (auto form = SubscriptionForm::current()) form->cancel();
+}
+
+std::string fullAddress(std::string_view path)
+{
+    return Globals::CMSAPIURL + std::string(Api::BasePath) + std::string(path);
+}
+
+// The application's id: the text of the answer's first element; "" when the answer holds none.
+std::string applicationId(const std::string& answer)
+{
+    const AnswerReader reader(answer);
+    if (!reader.ok() || !reader.root().isElement()) return "";
+    const auto elements = reader.root().elements();
+    return elements.empty() ? "" : elements.front().text();
+}
+
+}  // namespace
+
+std::shared_ptr<SubscriptionFilesForm> SubscriptionFilesForm::make()
+{
+    return platform::LayoutLibrary::instance().create<SubscriptionFilesForm>(layoutName);
+}
+
+bool SubscriptionFilesForm::termsAccepted() const
+{
+    return chkTOC_->currentLook() == Ticked;
+}
+
+void SubscriptionFilesForm::built()
+{
+    certificate_ = &part<PicturePicker>("imgSalaryCertificate/image");
+    contract_ = &part<PicturePicker>("imgLatestContract/image");
+    certificate_->setSaveName(SubscriptionsScreen::salaryCertificateFile);
+    contract_->setSaveName(SubscriptionsScreen::latestContractFile);
+    chkTOC_ = &part<platform::Symbol>("chkTOC");
+    chkTOC_->gotoLook(Unticked);
+    part("btnTOC").on(EventType::Press, [this](Event&) { chkTOC_->gotoLook(termsAccepted() ? Unticked : Ticked); });
+    part("btnCancel").on(EventType::Press, [](Event&) {
+        if (Globals::dialogBox) Globals::dialogBox->yesNo(cancelQuestion, [] { closeWizard(); });
+    });
+    part("btnProceed").on(EventType::Press, [this](Event&) { proceed(); });
+}
+
+void SubscriptionFilesForm::proceed()
+{
+    if (!certificate_->picture()) return show(noCertificate);
+    if (!contract_->picture()) return show(noContract);
+    if (!termsAccepted()) return show(noTerms);
+    std::weak_ptr<platform::Element> self = weak_from_this();
+    if (Globals::dialogBox)
+        Globals::dialogBox->yesNo(submitQuestion, [self] {
+            if (auto s = std::static_pointer_cast<SubscriptionFilesForm>(self.lock()); s && s->onStage()) s->submit();
+        });
+}
+
+void SubscriptionFilesForm::submit()
+{
+    const auto form = SubscriptionForm::current();
+    // One submission at a time: a second one would file the application twice.
+    if (!form || submitting_) return;
+    submitting_ = true;
+    std::weak_ptr<platform::Element> self = weak_from_this();
+    const auto alive = [self] { return std::static_pointer_cast<SubscriptionFilesForm>(self.lock()); };
+    Globals::httpGet(
+        fullAddress(Api::Subscribe),
+        [alive](const std::string& answer) {
+            const std::string id = applicationId(answer);
+            auto s = alive();
+            if (s) s->submitting_ = false;
+            // Without an id nothing can be uploaded for it: the applicant may try again.
+            if (id.empty()) return show(submitFailed);
+            if (s) s->submittedAs(id);
+        },
+        [alive](const std::string&) {
+            if (auto s = alive()) s->submitting_ = false;
+            show(submitFailed);
+        },
+        submittingText, form->formDetails(), true);
+}
+
+void SubscriptionFilesForm::submittedAs(const std::string& id)
+{
+    Globals::saveFile(SubscriptionsScreen::pendingIdEntry, id);
+    show(submitted);
+    keepAndUpload(*certificate_, *contract_, {id, *certificate_->picture(), *contract_->picture()});
+}
+
+// Both files are written before anything is sent or the wizard closes, so the subscriptions
+// screen's resumption finds them. Everything the rest needs travels by value: the step goes
+// with the wizard.
+void SubscriptionFilesForm::keepAndUpload(PicturePicker& certificate, PicturePicker& contract, Documents documents)
+{
+    const auto shared = std::make_shared<Documents>(std::move(documents));
+    const auto waiting = std::make_shared<int>(2);
+    const auto kept = [shared, waiting](bool) {
+        if (--*waiting > 0) return;
+        upload(*shared);
+        closeWizard();
+    };
+    certificate.keepPicture(kept);
+    contract.keepPicture(kept);
+}
+
+// Results are not awaited: the subscriptions screen sends the kept files again.
+void SubscriptionFilesForm::upload(const Documents& documents)
+{
+    const Globals::Variables fields = {{std::string(Api::Param::id), documents.id}};
+    const std::string part(Api::File::file);
+    Globals::uploadImage(fullAddress(Api::UploadLatestContract), documents.contract, part, fields, nullptr, nullptr,
+                         uploadingText);
+    Globals::uploadImage(fullAddress(Api::UploadSalaryCertificate), documents.certificate, part, fields, nullptr,
+                         nullptr, uploadingText);
+}
