@@ -83,7 +83,8 @@ void CashoutForm::selectMethod(bool cashierReceipt)
     if (!cashierReceipt) releaseOrNumber();
 }
 
-// The keyboard must not stay up for a field that is covered or gone; the typed text stays.
+// The keyboard must not stay up over a dialog or for a field that is covered or gone; the
+// typed text stays.
 void CashoutForm::releaseOrNumber()
 {
     if (platform::Stage* s = stage(); s && s->focus() == orNumber_) s->setFocus(nullptr);
@@ -91,6 +92,7 @@ void CashoutForm::releaseOrNumber()
 
 void CashoutForm::proceed()
 {
+    releaseOrNumber();
     if (!picker_->picture()) {
         message(noPicture);
         return;

@@ -108,6 +108,7 @@ TEST_F(CashoutFormTest, ProceedRefusesAPaymentWithoutPictureOrCashierOrNumber)
         if (c.typed) typeOrNumber(*c.typed);
         press("btnProceed");
         EXPECT_EQ(dialogMessage(), c.message);
+        EXPECT_EQ(shell->stage().focus(), nullptr) << "the keyboard goes down for the dialog";
         pressButton(dialog->currentLook() == DialogBox::Message ? "btnOk" : "btnOption2");
         shell->frames(30);
         EXPECT_TRUE(form->visible()) << "nothing sent, the form stays";
