@@ -10,6 +10,8 @@ trap cleanup EXIT
 
 export VELMORA_SMS_OUTBOX="$work/sms-outbox.txt"
 export VELMORA_SHOTS="$build/screenshots"
+# What the app's picture picker picks, unless the caller names another picture.
+export VELMORA_PICTURE="${VELMORA_PICTURE:-$source/app/tests/scenarios/data/deposit-slip.jpg}"
 mkdir -p "$VELMORA_SHOTS"
 
 "$build/server/velmora-server" --listen 127.0.0.1:0 --store "sqlite:$work/server.db" \
