@@ -97,6 +97,9 @@ void SubscriptionHandsetForm::durationKey(const std::string& key)
     acceptedDuration_ = key;
     setField(Param::contract_duration, key);
     duration_->setText(key);
+    // One digit is all the field takes; left up, the numpad's own dismissal at the next press
+    // elsewhere would take the focus from the text field pressed then.
+    if (Globals::softNumpad) Globals::softNumpad->dismiss();
     selector_->loadItems(key);
 }
 

@@ -107,6 +107,7 @@ TEST_F(SubscriptionHandsetFormTest, OnlyThreeSixOrNineAreAcceptedAsTheDurationAn
         EXPECT_EQ(form()->field(Param::contract_duration), c.shown);
         EXPECT_EQ(dialogMessage(), c.message);
         EXPECT_EQ(server.count(handsetsPath), c.loads);
+        EXPECT_EQ(numpad->isActive(), *c.message != '\0') << "put away once a duration is accepted";
         okDialog();
         shell->frames(30);
     }
