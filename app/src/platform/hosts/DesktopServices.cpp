@@ -3,7 +3,6 @@
 #include "platform/display/Stage.h"
 #include "platform/qt/BuildPackageInfo.h"
 #include "platform/qt/DesktopBrowser.h"
-#include "platform/qt/FilePictureSource.h"
 #include "platform/qt/FileStorage.h"
 #include "platform/qt/QtUiQueue.h"
 #include "platform/qt/StageKeyboard.h"
@@ -19,7 +18,8 @@ DesktopServices DesktopServices::install(Stage& stage, const HostOptions& option
     auto images = std::make_unique<QtImageCodec>();
     auto statusBar = std::make_unique<DesktopStatusBar>();
     auto keyboardHeight = std::make_unique<DesktopKeyboardHeight>();
-    const DesktopServices installed{http.get(), images.get(), statusBar.get(), keyboardHeight.get()};
+    auto pictures = std::make_unique<FilePictureSource>(options.picturesDir);
+    const DesktopServices installed{http.get(), images.get(), statusBar.get(), keyboardHeight.get(), pictures.get()};
     set.http = std::move(http);
     set.images = std::move(images);
     set.statusBar = std::move(statusBar);
@@ -30,7 +30,7 @@ DesktopServices DesktopServices::install(Stage& stage, const HostOptions& option
     set.browser = std::make_unique<DesktopBrowser>();
     set.package = std::make_unique<BuildPackageInfo>();
     set.keyboard = std::make_unique<StageKeyboard>(stage);
-    set.pictures = std::make_unique<FilePictureSource>(options.picturesDir);
+    set.pictures = std::move(pictures);
     set.uiQueue = std::make_unique<QtUiQueue>();
     platform::install(std::move(set));
     return installed;

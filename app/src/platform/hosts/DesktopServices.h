@@ -3,6 +3,7 @@
 #include "platform/hosts/Host.h"
 #include "platform/qt/DesktopKeyboardHeight.h"
 #include "platform/qt/DesktopStatusBar.h"
+#include "platform/qt/FilePictureSource.h"
 #include "platform/qt/QtHttp.h"
 #include "platform/qt/QtImageCodec.h"
 
@@ -15,8 +16,9 @@ struct DesktopServices {
     QtImageCodec* images = nullptr;
     DesktopStatusBar* statusBar = nullptr;
     DesktopKeyboardHeight* keyboardHeight = nullptr;
+    FilePictureSource* pictures = nullptr;
 
-    bool requestsInFlight() const { return http->inFlight() || images->loading(); }
+    bool requestsInFlight() const { return http->inFlight() || images->loading() || pictures->picking(); }
 
     static DesktopServices install(Stage& stage, const HostOptions& options);
     // Takes the app off the stage while the services still work (its clean-up may abort

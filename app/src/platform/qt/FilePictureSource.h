@@ -15,6 +15,8 @@ public:
 
     // The file the next pick would read, or empty.
     std::string chosenFile() const;
+    // Whether a pick is still being read (automation waits for it as for a request).
+    bool picking() const { return tasks_.pending() > 0; }
 
 private:
     std::string folder_;
