@@ -1,6 +1,6 @@
 // Reads that reuse a snapshot: this process's writes are seen at once, other processes'
 // within the reuse time, repeated reads answer what the statement would, and an idle
-// connection lets go of its snapshot so checkpoints can finish.
+// connection lets go of its snapshot so checkpoints can finish, and runs those that are due.
 #include "store/ConnectionPool.h"
 #include "store/SqliteConnection.h"
 
@@ -37,9 +37,7 @@ protected:
 
     std::shared_ptr<SqliteShared> shared(std::chrono::microseconds reuse)
     {
-        auto state = std::make_shared<SqliteShared>();
-        state->snapshotReuse = reuse;
-        return state;
+        return std::make_shared<SqliteShared>(path_, reuse);
     }
     static std::int64_t count(SqliteConnection& connection)
     {
@@ -129,6 +127,34 @@ TEST_F(SqliteSnapshot, AnIdleConnectionLetsCheckpointsFinish)
     reader.idle();
     const auto after = passiveCheckpoint();
     EXPECT_EQ(after.first, after.second);
+}
+
+TEST_F(SqliteSnapshot, TheWalStaysBoundedWithCheckpointsOffTheWritePath)
+{
+    struct Case {
+        const char* name;
+        bool idleBetweenWrites;
+        int writes;
+        int boundFrames;
+    };
+    const Case cases[] = {
+        {"an idle connection checkpoints when due", true, 5000, 1500},
+        {"with no idle connection the writer does, much later", false, 20000, 9000},
+    };
+    for (const auto& c : cases) {
+        otherExec("DELETE FROM items");
+        otherExec("PRAGMA wal_checkpoint(TRUNCATE)");
+        const auto state = shared(1ms);
+        SqliteConnection connection(path_, state);
+        for (int i = 0; i < c.writes; ++i) {
+            const std::vector<SqlValue> params{SqlValue(std::int64_t{i})};
+            connection.run("INSERT INTO items (n) VALUES (?)", params);
+            if (c.idleBetweenWrites)
+                connection.idle();
+        }
+        const auto walBytes = std::filesystem::file_size(path_ + "-wal");
+        EXPECT_LT(walBytes, static_cast<std::uintmax_t>(c.boundFrames) * (4096 + 24)) << c.name;
+    }
 }
 
 TEST_F(SqliteSnapshot, ThePoolTellsOnlyFreeConnectionsThatTheyAreIdle)

@@ -13,6 +13,8 @@ namespace velmora {
 class SqliteStore : public SqlStore {
 public:
     static constexpr std::chrono::microseconds kSnapshotReuse{2000};
+    // How often free connections let go of old snapshots and run a due checkpoint.
+    static constexpr std::chrono::microseconds kIdleSweep{2000};
 
     SqliteStore(const std::string& path, std::size_t connections,
                 std::chrono::microseconds snapshotReuse = kSnapshotReuse);
