@@ -106,6 +106,8 @@ void SubscriptionFilesForm::submittedAs(const std::string& id)
 {
     Globals::saveFile(SubscriptionsScreen::pendingIdEntry, id);
     show(submitted);
+    // Picked before proceeding, and a picker only ever replaces its picture.
+    if (!certificate_->picture() || !contract_->picture()) return closeWizard();
     keepAndUpload(*certificate_, *contract_, {id, *certificate_->picture(), *contract_->picture()});
 }
 

@@ -54,6 +54,7 @@ void SubscriptionHandsetForm::built()
     rdoDelivery_ = &part<platform::Symbol>("rdoDelivery");
     btnCancel_ = &part("btnCancel");
     btnProceed_ = &part("btnProceed");
+    // A layout without one of the fields fails here, naming it, not at the first proceed.
     for (const char* name : {kAddressOne, kAddressTwo, kCity, kZipCode}) addressField(name);
     buttonGap_ = btnProceed_->y() - (address_->y() + address_->height());
     duration_->setText(defaultDuration);

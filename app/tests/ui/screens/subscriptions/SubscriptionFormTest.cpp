@@ -51,6 +51,19 @@ TEST_F(SubscriptionFormTest, OpensWithTheFirstPlanPeriodAndPayerChosenAndNoAllot
                 1e-6);
 }
 
+TEST_F(SubscriptionFormTest, EmptyListsLeaveTheInitialValues)
+{
+    server.answer(contactsPath, 200, "<People/>");
+    server.answer(periodsPath, 200, "<Periods/>");
+    server.answer(plansPath, 200, "<Plans/>");
+    openWizard();
+    EXPECT_TRUE(details().subscribeeRows().empty());
+    EXPECT_TRUE(details().planRows().empty());
+    for (const auto name : {Param::monthly_load_plan_id, Param::lock_in_period_id, Param::fund_source_id})
+        EXPECT_EQ(field(name), "0") << name;
+    EXPECT_FALSE(dialog->isActive());
+}
+
 TEST_F(SubscriptionFormTest, SlidesInFromTheRightFadingIn)
 {
     open();
@@ -124,12 +137,31 @@ TEST_F(SubscriptionFormTest, AllotteeCheckKeepsOnlyAnEligibleAllottee)
     }
 }
 
-TEST_F(SubscriptionFormTest, ProceedNeedsAnEligibleAllottee)
+TEST_F(SubscriptionFormTest, ProceedNeedsAnEligibleAllotteeAndGoesToTheHandsetOnlyWhenOneIsWanted)
 {
-    openWizard();
-    press(details().part("btnProceed"));
-    EXPECT_EQ(dialogMessage(), Details::noAllottee);
-    EXPECT_EQ(form()->steps().currentLook(), SubscriptionForm::Details);
+    struct Case {
+        const char* name;
+        bool checked, freeHandset;
+        std::string message;
+        int page;
+    };
+    const Case cases[] = {
+        {"no allottee checked", false, true, Details::noAllottee, SubscriptionForm::Details},
+        {"a free handset", true, true, "", SubscriptionForm::Handset},
+        {"no handset", true, false, "", SubscriptionForm::Files},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWizard();
+        if (c.checked) tapAndSettle(*details().subscribeeRows()[0]);
+        if (c.freeHandset) shell->tap(details().part("chkFreeHandset"));
+        press(details().part("btnProceed"));
+        EXPECT_EQ(dialogMessage(), c.message);
+        EXPECT_EQ(form()->steps().currentLook(), c.page);
+        EXPECT_EQ(form()->page()->name(), "step" + std::to_string(c.page));
+        okDialog();
+        shell->frames(30);
+    }
 }
 
 TEST_F(SubscriptionFormTest, CardPaymentIsNotAvailableAndTheHandsetBoxToggles)
