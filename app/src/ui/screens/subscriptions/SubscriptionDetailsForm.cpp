@@ -37,18 +37,8 @@ std::shared_ptr<SubscriptionDetailsForm> SubscriptionDetailsForm::make()
 {
     auto step = platform::LayoutLibrary::instance().create<SubscriptionDetailsForm>(layoutName);
     // No allottee counts until its check succeeds.
-    setField(Param::subscriber_id, "");
+    SubscriptionForm::setCurrentField(Param::subscriber_id, "");
     return step;
-}
-
-void SubscriptionDetailsForm::setField(std::string_view name, std::string value)
-{
-    if (auto form = SubscriptionForm::current()) form->setField(name, std::move(value));
-}
-
-void SubscriptionDetailsForm::cancelWizard()
-{
-    if (auto form = SubscriptionForm::current()) form->cancel();
 }
 
 bool SubscriptionDetailsForm::freeHandset() const
@@ -63,9 +53,7 @@ void SubscriptionDetailsForm::built()
     chkFreeHandset_->gotoLook(Unticked);
     chkFreeHandset_->on(EventType::Release, [this](Event&) { toggleFreeHandset(); });
     part("txtFreeHandset").on(EventType::Release, [this](Event&) { toggleFreeHandset(); });
-    part("btnCancel").on(EventType::Press, [](Event&) {
-        if (Globals::dialogBox) Globals::dialogBox->yesNo(cancelQuestion, [] { cancelWizard(); });
-    });
+    part("btnCancel").on(EventType::Press, [](Event&) { SubscriptionForm::confirmCancel(cancelQuestion); });
     part("btnProceed").on(EventType::Press, [this](Event&) { proceed(); });
     QuickTap::arm(part("btnCard"), [] { show(cardUnavailable); });
 }
@@ -98,7 +86,7 @@ void SubscriptionDetailsForm::request(std::string_view path, std::vector<Choice>
     const auto fail = [alive](const std::string&) {
         if (!alive()) return;
         show(loadFailed);
-        cancelWizard();
+        SubscriptionForm::cancelCurrent();
     };
     Globals::httpGet(
         std::string(path),
@@ -123,9 +111,11 @@ void SubscriptionDetailsForm::addChoices(List list, const std::vector<Choice>& c
 {
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const auto& [id, text] = choices[i];
-        addRow(list,
-               Row::make([fieldName](const std::string& chosen) { setField(fieldName, chosen); }, id, text, i == 0),
-               step * static_cast<double>(i), 0);
+        addRow(
+            list,
+            Row::make([fieldName](const std::string& chosen) { SubscriptionForm::setCurrentField(fieldName, chosen); },
+                      id, text, i == 0),
+            step * static_cast<double>(i), 0);
     }
 }
 
@@ -135,19 +125,21 @@ void SubscriptionDetailsForm::fillLists()
     const SqlRows contacts =
         Globals::executeSQL(kSelectAllottees, "", {{":team", std::string(Contacts::velmoraTeamID)}});
     // Without entries the defaults keep their initial values.
-    if (!loadPlans_.empty()) setField(Param::monthly_load_plan_id, loadPlans_.front().first);
-    if (!lockinPeriods_.empty()) setField(Param::lock_in_period_id, lockinPeriods_.front().first);
-    if (!contacts.empty()) setField(Param::fund_source_id, contacts.front()["control_id"]);
+    if (!loadPlans_.empty()) SubscriptionForm::setCurrentField(Param::monthly_load_plan_id, loadPlans_.front().first);
+    if (!lockinPeriods_.empty())
+        SubscriptionForm::setCurrentField(Param::lock_in_period_id, lockinPeriods_.front().first);
+    if (!contacts.empty()) SubscriptionForm::setCurrentField(Param::fund_source_id, contacts.front()["control_id"]);
 
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const std::string id = contacts[i]["control_id"];
         const std::string name = Globals::firstLetterUpperCase(contacts[i]["name"]);
         const double y = allotteeStep * static_cast<double>(i);
         addRow(Subscribee, AllotteeListItem::make([this](const std::string& k) { checkAllottee(k); }, id, name), 0, y);
-        addRow(
-            Payer,
-            AllotteeListItem::make([](const std::string& k) { setField(Param::fund_source_id, k); }, id, name, i == 0),
-            0, y);
+        addRow(Payer,
+               AllotteeListItem::make(
+                   [](const std::string& k) { SubscriptionForm::setCurrentField(Param::fund_source_id, k); }, id, name,
+                   i == 0),
+               0, y);
     }
     addChoices<LockinPeriodListItem>(Period, lockinPeriods_, periodStep, Param::lock_in_period_id);
     addChoices<MonthlyPlanListItem>(Plan, loadPlans_, planStep, Param::monthly_load_plan_id);
@@ -211,15 +203,15 @@ void SubscriptionDetailsForm::allotteeChecked(const std::string& kinControlID, c
     const AnswerReader reader(answer);
     if (!reader.ok() || !reader.root().isElement()) return undoAllottee(checkFailed);
     if (reader.root().elements().size() < eligibleElements) return undoAllottee(ineligible);
-    setField(Param::subscriber_id, kinControlID);
-    setField(Param::sim_number, reader.root().child("sim_number").text());
+    SubscriptionForm::setCurrentField(Param::subscriber_id, kinControlID);
+    SubscriptionForm::setCurrentField(Param::sim_number, reader.root().child("sim_number").text());
 }
 
 void SubscriptionDetailsForm::undoAllottee(const char* message)
 {
     show(message);
-    setField(Param::subscriber_id, "");
-    setField(Param::sim_number, "");
+    SubscriptionForm::setCurrentField(Param::subscriber_id, "");
+    SubscriptionForm::setCurrentField(Param::sim_number, "");
     for (const auto& row : rows_[Subscribee]) row->gotoLook(QuickTap::Normal);
 }
 

@@ -76,8 +76,6 @@ private:
     void undoAllottee(const char* message);
     void toggleFreeHandset();
     void proceed();
-    static void setField(std::string_view name, std::string value);
-    static void cancelWizard();
 
     std::vector<Choice> lockinPeriods_;
     std::vector<Choice> loadPlans_;

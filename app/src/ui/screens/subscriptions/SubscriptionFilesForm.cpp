@@ -19,11 +19,6 @@ void show(const std::string& message)
     if (Globals::dialogBox) Globals::dialogBox->displayMessage(message);
 }
 
-void closeWizard()
-{
-    if (auto form = SubscriptionForm::current()) form->cancel();
-}
-
 std::string fullAddress(std::string_view path)
 {
     return Globals::CMSAPIURL + std::string(Api::BasePath) + std::string(path);
@@ -59,9 +54,7 @@ void SubscriptionFilesForm::built()
     chkTOC_ = &part<platform::Symbol>("chkTOC");
     chkTOC_->gotoLook(Unticked);
     part("btnTOC").on(EventType::Press, [this](Event&) { chkTOC_->gotoLook(termsAccepted() ? Unticked : Ticked); });
-    part("btnCancel").on(EventType::Press, [](Event&) {
-        if (Globals::dialogBox) Globals::dialogBox->yesNo(cancelQuestion, [] { closeWizard(); });
-    });
+    part("btnCancel").on(EventType::Press, [](Event&) { SubscriptionForm::confirmCancel(cancelQuestion); });
     part("btnProceed").on(EventType::Press, [this](Event&) { proceed(); });
 }
 
@@ -107,7 +100,7 @@ void SubscriptionFilesForm::submittedAs(const std::string& id)
     Globals::saveFile(SubscriptionsScreen::pendingIdEntry, id);
     show(submitted);
     // Picked before proceeding, and a picker only ever replaces its picture.
-    if (!certificate_->picture() || !contract_->picture()) return closeWizard();
+    if (!certificate_->picture() || !contract_->picture()) return SubscriptionForm::cancelCurrent();
     keepAndUpload(*certificate_, *contract_, {id, *certificate_->picture(), *contract_->picture()});
 }
 
@@ -121,7 +114,7 @@ void SubscriptionFilesForm::keepAndUpload(PicturePicker& certificate, PicturePic
     const auto kept = [shared, waiting](bool) {
         if (--*waiting > 0) return;
         upload(*shared);
-        closeWizard();
+        SubscriptionForm::cancelCurrent();
     };
     certificate.keepPicture(kept);
     contract.keepPicture(kept);

@@ -2,6 +2,7 @@
 
 #include "network/ContentApi.h"
 #include "platform/display/LayoutLibrary.h"
+#include "ui/DialogBox.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/subscriptions/SubscriptionDetailsForm.h"
 #include "ui/screens/subscriptions/SubscriptionFilesForm.h"
@@ -149,4 +150,19 @@ void SubscriptionForm::cancel()
     const auto keep = shared_from_this();
     const auto action = cancelMethod_;
     if (action) action();
+}
+
+void SubscriptionForm::setCurrentField(std::string_view name, std::string value)
+{
+    if (auto form = current()) form->setField(name, std::move(value));
+}
+
+void SubscriptionForm::cancelCurrent()
+{
+    if (auto form = current()) form->cancel();
+}
+
+void SubscriptionForm::confirmCancel(const char* question)
+{
+    if (Globals::dialogBox) Globals::dialogBox->yesNo(question, [] { cancelCurrent(); });
 }

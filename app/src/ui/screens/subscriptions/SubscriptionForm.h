@@ -36,6 +36,11 @@ public:
     void clear();
     // Runs the creator's cancel action, which closes the wizard.
     void cancel();
+    // For the steps: a field of the open wizard, its closing, and the question each cancel
+    // button asks before closing it. Nothing happens while no wizard is open.
+    static void setCurrentField(std::string_view name, std::string value);
+    static void cancelCurrent();
+    static void confirmCancel(const char* question);
 
     const Fields& formDetails() const { return formDetails_; }
     std::string field(std::string_view name) const;  // "" for a name the model lacks

@@ -26,17 +26,12 @@ void show(const std::string& message)
     if (Globals::dialogBox) Globals::dialogBox->displayMessage(message);
 }
 
-void setField(std::string_view name, std::string value)
-{
-    if (auto form = SubscriptionForm::current()) form->setField(name, std::move(value));
-}
-
 }  // namespace
 
 std::shared_ptr<SubscriptionHandsetForm> SubscriptionHandsetForm::make()
 {
     auto step = platform::LayoutLibrary::instance().create<SubscriptionHandsetForm>(layoutName);
-    setField(Param::contract_duration, defaultDuration);
+    SubscriptionForm::setCurrentField(Param::contract_duration, defaultDuration);
     return step;
 }
 
@@ -66,12 +61,7 @@ void SubscriptionHandsetForm::built()
     part("btnPickup").on(EventType::Press, [this](Event&) { choosePickup(); });
     part("btnDelivery").on(EventType::Press, [this](Event&) { chooseDelivery(); });
     btnProceed_->on(EventType::Press, [this](Event&) { proceed(); });
-    btnCancel_->on(EventType::Press, [](Event&) {
-        if (Globals::dialogBox)
-            Globals::dialogBox->yesNo(cancelQuestion, [] {
-                if (auto form = SubscriptionForm::current()) form->cancel();
-            });
-    });
+    btnCancel_->on(EventType::Press, [](Event&) { SubscriptionForm::confirmCancel(cancelQuestion); });
 }
 
 void SubscriptionHandsetForm::onAdded()
@@ -96,7 +86,7 @@ void SubscriptionHandsetForm::durationKey(const std::string& key)
         return;
     }
     acceptedDuration_ = key;
-    setField(Param::contract_duration, key);
+    SubscriptionForm::setCurrentField(Param::contract_duration, key);
     duration_->setText(key);
     // One digit is all the field takes; left up, the numpad's own dismissal at the next press
     // elsewhere would take the focus from the text field pressed then.
