@@ -11,11 +11,17 @@ const std::string kPayroll = "/QuorlinVRDSWebAPI/API/MobileApp/GetPDOS";
 
 class HttpErrors : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new TestServer(); }
+    static void SetUpTestSuite()
+    {
+        server_ = new TestServer();
+        token_ = server_->tokenFor("10021");
+    }
     static void TearDownTestSuite() { delete server_; }
     static TestServer* server_;
+    static std::string token_;
 };
 TestServer* HttpErrors::server_ = nullptr;
+std::string HttpErrors::token_;
 
 TEST_F(HttpErrors, BadRequestsGetTheirStatusAndAReason)
 {
@@ -32,7 +38,7 @@ TEST_F(HttpErrors, BadRequestsGetTheirStatusAndAReason)
         {"/KDXMobileAPI/api/messenger/getfleetmessage?status_code=ONBOARD&fleet_code=FLT-ASIA1&responded_by=10021&count=x",
          400, "count"},
     };
-    HttpClient client(server_->port());
+    HttpClient client(server_->port(), token_);
     for (const auto& [target, status, reason] : cases) {
         const auto reply = client.get(target);
         EXPECT_EQ(reply.status, status) << target;
@@ -42,14 +48,14 @@ TEST_F(HttpErrors, BadRequestsGetTheirStatusAndAReason)
 
 TEST_F(HttpErrors, PathsMatchWithoutRegardToLetterCase)
 {
-    HttpClient client(server_->port());
+    HttpClient client(server_->port(), token_);
     EXPECT_EQ(client.get("/kdxmobileapi/API/HELP/GETALL?page_number=0").status, 200);
     EXPECT_EQ(client.get("/KDXMobileAPI/api/system/getprivacypolicy").status, 200);
 }
 
 TEST_F(HttpErrors, WrongMethodIsRefusedWithTheAllowedOne)
 {
-    HttpClient client(server_->port());
+    HttpClient client(server_->port(), token_);
     EXPECT_EQ(client.post(kPayroll + "?simsource=09171234567", "text/plain", "").status, 405);
     EXPECT_EQ(client.get("/KDXMobileAPI/api/subscriptions/CashOutPayment").status, 405);
 }
@@ -63,16 +69,16 @@ TEST_F(HttpErrors, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn)
         {"GET / HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
     };
     for (const auto& [bytes, status] : cases) {
-        HttpClient client(server_->port());
+        HttpClient client(server_->port(), token_);
         EXPECT_EQ(client.raw(bytes).status, status) << bytes.substr(0, 40);
     }
-    HttpClient after(server_->port());
+    HttpClient after(server_->port(), token_);
     EXPECT_EQ(after.get(kPayroll + "?simsource=09171234567").status, 200);
 }
 
 TEST_F(HttpErrors, KeepAliveServesManyRequestsOnOneConnection)
 {
-    HttpClient client(server_->port());
+    HttpClient client(server_->port(), token_);
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(client.get("/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021").status, 200);
 }

@@ -16,8 +16,10 @@ const std::string kMessenger = "/KDXMobileAPI/api/messenger/";
 
 class HttpMessenger : public ::testing::Test {
 protected:
-    HttpReply push(HttpClient& client, const std::string& from, const std::string& to, const std::string& text)
+    // Sent on a connection signed in as `as`, the sender unless told otherwise.
+    HttpReply push(const std::string& from, const std::string& to, const std::string& text, std::string as = {})
     {
+        HttpClient client(server_.port(), server_.tokenFor(as.empty() ? from : as));
         return client.get(kMessenger + "pushmessage?" +
                           HttpClient::query({{"sender_control_id", from}, {"recipient_control_id", to}, {"message", text}}));
     }
@@ -41,17 +43,17 @@ protected:
 
 TEST_F(HttpMessenger, ConcurrentPullsHandEachMessageOverExactlyOnce)
 {
-    HttpClient sender(server_.port());
     constexpr int kMessages = 120;
     for (int i = 0; i < kMessages; ++i)
-        ASSERT_EQ(push(sender, "10021", "20032", "note " + std::to_string(i)).status, 200);
+        ASSERT_EQ(push("10021", "20032", "note " + std::to_string(i)).status, 200);
+    const std::string token = server_.tokenFor("20032");
 
     std::mutex mutex;
     std::multiset<std::string> received;
     std::vector<std::thread> pullers;
     for (int t = 0; t < 8; ++t) {
         pullers.emplace_back([&] {
-            HttpClient client(server_.port());
+            HttpClient client(server_.port(), token);
             for (int round = 0; round < 20; ++round) {
                 const auto reply = client.get(kMessenger + "popmessage?recipient_control_id=20032");
                 std::lock_guard lock(mutex);
@@ -70,10 +72,12 @@ TEST_F(HttpMessenger, ConcurrentPullsHandEachMessageOverExactlyOnce)
 
 TEST_F(HttpMessenger, AMessageWhoseAnswerWasNotWrittenComesAgainAtTheNextPull)
 {
-    HttpClient client(server_.port());
-    ASSERT_EQ(push(client, "20031", "10021", "are you there?").status, 200);
+    const std::string token = server_.tokenFor("10021");
+    HttpClient client(server_.port(), token);
+    ASSERT_EQ(push("20031", "10021", "are you there?").status, 200);
     // The seed holds two messages for 10021 already.
-    auto lost = server_.router().handle("GET", kMessenger + "popmessage?recipient_control_id=10021", "", "");
+    auto lost = server_.router().handle("GET", kMessenger + "popmessage?recipient_control_id=10021", "",
+                                        "Bearer " + token, "");
     ASSERT_EQ(messagesOf(lost.body).size(), 3u);
     ASSERT_TRUE(lost.onSent);
     lost.onSent(false);
@@ -84,17 +88,16 @@ TEST_F(HttpMessenger, AMessageWhoseAnswerWasNotWrittenComesAgainAtTheNextPull)
 
 TEST_F(HttpMessenger, OnlyLinkedPeopleCanWriteToEachOther)
 {
-    HttpClient client(server_.port());
-    EXPECT_EQ(push(client, "20031", "10021", "hello").status, 200);
-    EXPECT_EQ(push(client, "20031", "20032", "hello").status, 403) << "two allottees";
-    EXPECT_EQ(push(client, "10022", "20031", "hello").status, 403) << "another crew member's allottee";
-    EXPECT_EQ(push(client, "99999", "10021", "hello").status, 404);
-    EXPECT_EQ(push(client, "20031", "10021", "").status, 400);
+    EXPECT_EQ(push("20031", "10021", "hello").status, 200);
+    EXPECT_EQ(push("20031", "20032", "hello").status, 403) << "two allottees";
+    EXPECT_EQ(push("10022", "20031", "hello").status, 403) << "another crew member's allottee";
+    EXPECT_EQ(push("99999", "10021", "hello", "20031").status, 404);
+    EXPECT_EQ(push("20031", "10021", "").status, 400);
 }
 
 TEST_F(HttpMessenger, FleetThreadGivesOnlyWhatTheDeviceDoesNotHold)
 {
-    HttpClient client(server_.port());
+    HttpClient client(server_.port(), server_.tokenFor("10021"));
     const std::map<std::string, std::string> me{
         {"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"}, {"responded_by", "10021"}};
     auto with = [&](std::map<std::string, std::string> extra) {
@@ -115,7 +118,7 @@ TEST_F(HttpMessenger, FleetThreadGivesOnlyWhatTheDeviceDoesNotHold)
 
 TEST_F(HttpMessenger, RefusedFleetRepliesCarryTheReason)
 {
-    HttpClient client(server_.port());
+    HttpClient client(server_.port(), server_.tokenFor("10021"));
     // For status VACATION the only fleet message is the bulletin that takes no replies.
     const auto refused = fleet(client, "RespondToFleetMessage", {{"fleet_code", "FLT-ASIA1"}, {"status_code", "VACATION"},
                                                                  {"message", "ok"}, {"responded_by", "10021"}});

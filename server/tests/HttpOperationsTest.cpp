@@ -36,7 +36,10 @@ TestServer* HttpOperations::server_ = nullptr;
 TEST_P(HttpOperations, AnswersTheElementsTheAppReadsInOrder)
 {
     const auto& c = GetParam();
-    HttpClient client(server_->port());
+    // Signed in as the person whose SIM number the case names, else as the crew member.
+    const auto simsource = c.params.find("simsource");
+    const auto person = simsource == c.params.end() ? std::nullopt : server_->store().userBySim(simsource->second);
+    HttpClient client(server_->port(), server_->tokenFor(person ? person->controlId : "10021"));
     if (!c.pinSim.empty()) {
         const auto pin = client.get(kVrds + "GetValidatePIN?" + HttpClient::query({{"simsource", c.pinSim}, {"pin", kDefaultPin}}));
         ASSERT_EQ(XmlAnswer(pin.body).text("response"), "true");
@@ -124,7 +127,7 @@ protected:
 
 TEST_F(HttpContent, ModuleListsPerUserTypeCarryTheirIdsAndDividers)
 {
-    HttpClient client(server_.port());
+    HttpClient client(server_.port(), server_.tokenFor("10021"));
     const auto names = [&](const std::string& type) {
         std::vector<std::string> out;
         const XmlAnswer answer(client.get(kKdx + "api/modules/getmodules?is_crew=" + type).body);
@@ -178,13 +181,14 @@ TEST_F(HttpContent, EveryFeedAndCataloguePictureLoadsFromTheServerRoot)
 
 TEST_F(HttpContent, UpdateCountersFollowNewContentAndWaitingMessages)
 {
-    HttpClient client(server_.port());
+    HttpClient client(server_.port(), server_.tokenFor("20031"));
+    HttpClient crew(server_.port(), server_.tokenFor("10021"));
     const auto counters = [&] {
         return XmlAnswer(client.get(kKdx + "api/system/checkupdates?recipient_control_id=20031").body);
     };
     const auto before = counters();
     server_.store().addEntry("news", "", Entry{"", Fields{{"title", "Port strike ends"}}});
-    client.get(kKdx + "api/messenger/pushmessage?" +
+    crew.get(kKdx + "api/messenger/pushmessage?" +
                HttpClient::query({{"sender_control_id", "10021"}, {"recipient_control_id", "20031"}, {"message", "Hi"}}));
     const auto after = counters();
     EXPECT_EQ(std::stoi(after.text("latest_news")), std::stoi(before.text("latest_news")) + 1);

@@ -35,7 +35,7 @@ protected:
     static std::string wrong(const std::string& code) { return code == "00000" ? "11111" : "00000"; }
 
     TestServer server_;
-    HttpClient client_{server_.port()};
+    HttpClient client_{server_.port(), server_.tokenFor("10021")};
 };
 
 TEST_F(HttpSignIn, RightPasswordSendsAFiveDigitCodeThatValidatesOnce)

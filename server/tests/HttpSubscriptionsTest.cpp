@@ -54,7 +54,7 @@ protected:
     }
 
     TestServer server_;
-    HttpClient client_{server_.port()};
+    HttpClient client_{server_.port(), server_.tokenFor("10021")};
 };
 
 TEST_F(HttpSubscriptions, ApplicationIdComesFirstAndItsPicturesAreStoredUnderIt)

@@ -1,6 +1,7 @@
 // The velmora-server program itself: first line, serving, graceful stop, no secrets in its log.
 #include "support/HttpClient.h"
 #include "support/TestServer.h"
+#include "support/XmlAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,10 +71,18 @@ TEST_F(ServerProgram, ServesOnAFreePortAndStopsCleanlyOnSigterm)
     const std::string first = start();
     ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
     const auto port = static_cast<unsigned short>(std::stoi(first.substr(first.rfind(':') + 1)));
+    std::string token;
     {
         HttpClient client(port);
         const std::string vrds = "/QuorlinVRDSWebAPI/API/MobileApp/";
         ASSERT_EQ(client.get(vrds + "GetUsernamePassword?Username=juan.delacruz&Password=Seafarer%232024").status, 200);
+        std::smatch code;
+        const std::string outbox = file("outbox");
+        ASSERT_TRUE(std::regex_search(outbox, code, std::regex("code is (\\d{5})"))) << outbox;
+        const auto valid = client.get(vrds + "GetValidateSimCardWithCode?simCardNumber=09171234567&code=" + code.str(1));
+        token = XmlAnswer(valid.body).text("session_token");
+        ASSERT_EQ(token.size(), 64u) << valid.body;
+        client.setToken(token);
         ASSERT_EQ(client.get(vrds + "GetValidatePIN?simsource=09171234567&pin=1234").status, 200);
         ASSERT_EQ(client.get("/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021").status, 200);
     }
@@ -86,6 +96,7 @@ TEST_F(ServerProgram, ServesOnAFreePortAndStopsCleanlyOnSigterm)
     EXPECT_NE(log.find("checkupdates?recipient_control_id=10021"), std::string::npos) << "plain queries are logged";
     EXPECT_EQ(log.find("Seafarer"), std::string::npos);
     EXPECT_EQ(log.find("pin=1234"), std::string::npos);
+    EXPECT_EQ(log.find(token), std::string::npos) << "the session token is never logged";
     EXPECT_NE(file("outbox").find("to 09171234567: Your Velmora verification code is "), std::string::npos);
 }
 

@@ -79,8 +79,9 @@ void HttpSession::answer()
     logPath_ = std::string(target.substr(0, mark));
     if (mark != std::string_view::npos)
         logQuery_ = router_.hasSecretQuery(logPath_) ? "[hidden]" : std::string(target.substr(mark + 1));
+    // The Authorization header goes to the router only; no log line ever takes a header.
     Response response = router_.handle(logMethod_, target, std::string(request[http::field::content_type]),
-                                       std::move(request.body()));
+                                       std::string(request[http::field::authorization]), std::move(request.body()));
     send(std::move(response), request.keep_alive());
 }
 
@@ -94,6 +95,8 @@ void HttpSession::send(Response response, bool keepAlive)
     response_.set(http::field::content_type, response.contentType);
     if (!response.allow.empty())
         response_.set(http::field::allow, response.allow);
+    if (!response.wwwAuthenticate.empty())
+        response_.set(http::field::www_authenticate, response.wwwAuthenticate);
     response_.keep_alive(keepAlive && !closing_);
     response_.body() = std::move(response.body);
     response_.prepare_payload();

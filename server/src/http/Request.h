@@ -13,6 +13,7 @@ struct Request {
     std::string query;   // as sent, still encoded
     QueryParams params;
     std::string contentType;
+    std::string authorization;  // the Authorization header as sent; empty when none
     std::string body;
 };
 

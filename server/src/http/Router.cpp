@@ -9,42 +9,56 @@
 
 namespace velmora {
 
-namespace {
-
-std::string lower(std::string_view text)
+std::string Router::routeKey(std::string_view path)
 {
-    std::string out(text);
+    std::string out(path);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
 }
 
-} // namespace
-
 void Router::add(std::string_view method, std::string_view path, Handler handler, Query query)
 {
-    Route& route = routes_[lower(path)];
+    Route& route = routes_[routeKey(path)];
     route.byMethod[std::string(method)] = std::move(handler);
     route.query = query;
 }
 
 void Router::addPrefix(std::string_view prefix, Handler handler)
 {
-    prefixes_[lower(prefix)] = std::move(handler);
+    prefixes_[routeKey(prefix)] = std::move(handler);
+}
+
+void Router::setGuard(Guard guard)
+{
+    guard_ = std::move(guard);
+}
+
+std::vector<std::string> Router::routeKeys() const
+{
+    std::vector<std::string> keys;
+    for (const auto& [path, route] : routes_)
+        keys.push_back(path);
+    for (const auto& [prefix, handler] : prefixes_)
+        keys.push_back(prefix);
+    return keys;
 }
 
 bool Router::hasSecretQuery(std::string_view path) const
 {
-    const auto it = routes_.find(lower(path));
+    const auto it = routes_.find(routeKey(path));
     return it != routes_.end() && it->second.query == Query::Secret;
 }
 
 Response Router::dispatch(const Request& request) const
 {
-    const std::string path = lower(request.path);
+    const std::string path = routeKey(request.path);
     if (const auto it = routes_.find(path); it != routes_.end()) {
         const auto handler = it->second.byMethod.find(request.method);
-        if (handler != it->second.byMethod.end())
+        if (handler != it->second.byMethod.end()) {
+            if (guard_)
+                guard_(request, it->first);
             return handler->second(request);
+        }
         Response refusal = Response::text(405, "method not allowed");
         for (const auto& [method, unused] : it->second.byMethod)
             refusal.allow += (refusal.allow.empty() ? "" : ", ") + method;
@@ -53,7 +67,9 @@ Response Router::dispatch(const Request& request) const
     for (const auto& [prefix, handler] : prefixes_) {
         if (path.starts_with(prefix)) {
             if (request.method != "GET")
-                return Response{405, "text/plain; charset=utf-8", "method not allowed", "GET", {}};
+                return Response{405, "text/plain; charset=utf-8", "method not allowed", "GET", {}, {}};
+            if (guard_)
+                guard_(request, prefix);
             return handler(request);
         }
     }
@@ -61,7 +77,7 @@ Response Router::dispatch(const Request& request) const
 }
 
 Response Router::handle(std::string method, std::string_view target, std::string contentType,
-                        std::string body) const
+                        std::string authorization, std::string body) const
 {
     try {
         Request request;
@@ -71,10 +87,15 @@ Response Router::handle(std::string method, std::string_view target, std::string
         request.query = mark == std::string_view::npos ? std::string() : std::string(target.substr(mark + 1));
         request.params = QueryParams::parse(request.query);
         request.contentType = std::move(contentType);
+        request.authorization = std::move(authorization);
         request.body = std::move(body);
         return dispatch(request);
     } catch (const HttpError& refusal) {
-        return Response::text(refusal.status(), refusal.what());
+        Response response = Response::text(refusal.status(), refusal.what());
+        // Every 401 of this server asks for the sign-in token.
+        if (refusal.status() == 401)
+            response.wwwAuthenticate = "Bearer";
+        return response;
     } catch (const StoreError& failure) {
         ServerLog::error(std::string("store: ") + failure.what());
         return Response::text(503, "the store is not available; try again later");

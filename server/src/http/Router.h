@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -15,6 +16,9 @@ namespace velmora {
 class Router {
 public:
     using Handler = std::function<Response(const Request&)>;
+    // Runs before every handler with the key of the route it serves (the path or prefix in
+    // lower case); refuses by throwing HttpError.
+    using Guard = std::function<void(const Request&, std::string_view route)>;
 
     enum class Query { Plain, Secret };
 
@@ -22,10 +26,15 @@ public:
     void add(std::string_view method, std::string_view path, Handler handler, Query query = Query::Plain);
     // Serves every path under `prefix` (for the pictures).
     void addPrefix(std::string_view prefix, Handler handler);
+    void setGuard(Guard guard);
+    // The key a path is served under: the path in lower case.
+    [[nodiscard]] static std::string routeKey(std::string_view path);
+    // The keys of every path and prefix served.
+    [[nodiscard]] std::vector<std::string> routeKeys() const;
 
     // The whole answer to one request, from its raw parts; never throws.
     [[nodiscard]] Response handle(std::string method, std::string_view target, std::string contentType,
-                                  std::string body) const;
+                                  std::string authorization, std::string body) const;
     [[nodiscard]] bool hasSecretQuery(std::string_view path) const;
 
 private:
@@ -38,6 +47,7 @@ private:
 
     std::map<std::string, Route, std::less<>> routes_;
     std::map<std::string, Handler, std::less<>> prefixes_;
+    Guard guard_;
 };
 
 } // namespace velmora

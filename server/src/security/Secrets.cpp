@@ -47,6 +47,21 @@ std::string Secrets::token()
     return toHex(bytes.data(), bytes.size());
 }
 
+std::string Secrets::sessionToken()
+{
+    std::array<unsigned char, 32> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    return toHex(bytes.data(), bytes.size());
+}
+
+std::string Secrets::tokenDigest(std::string_view token)
+{
+    std::array<unsigned char, crypto_generichash_BYTES> digest{};
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(),
+                       nullptr, 0);
+    return toHex(digest.data(), digest.size());
+}
+
 std::string Secrets::digestCode(std::string_view code)
 {
     return digestWithSalt(token(), code);

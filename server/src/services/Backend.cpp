@@ -3,7 +3,8 @@
 namespace velmora {
 
 Backend::Backend(ServiceContext context)
-    : context_(std::move(context)), signIn_(context_), crewRecords_(context_), content_(context_),
+    : context_(std::move(context)), sessions_(context_.store, context_.clock), guard_(context_.store, sessions_),
+      signIn_(context_, sessions_), crewRecords_(context_), content_(context_),
       messenger_(context_), reload_(context_), subscriptions_(context_), images_(context_.settings.imagesDir)
 {
     signIn_.addRoutes(router_);
@@ -13,6 +14,8 @@ Backend::Backend(ServiceContext context)
     reload_.addRoutes(router_);
     subscriptions_.addRoutes(router_);
     images_.addRoutes(router_);
+    guard_.requireRulesFor(router_.routeKeys());
+    router_.setGuard([this](const Request& request, std::string_view route) { guard_.check(request, route); });
 }
 
 } // namespace velmora

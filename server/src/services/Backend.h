@@ -7,12 +7,14 @@
 #include "services/MessengerService.h"
 #include "services/ReloadService.h"
 #include "services/ServiceContext.h"
+#include "services/SessionGuard.h"
+#include "services/Sessions.h"
 #include "services/SignInService.h"
 #include "services/SubscriptionService.h"
 
 namespace velmora {
 
-// Every service of the server root, wired into one router.
+// Every service of the server root, wired into one router behind the session guard.
 class Backend {
 public:
     explicit Backend(ServiceContext context);
@@ -23,6 +25,8 @@ public:
 
 private:
     ServiceContext context_;
+    Sessions sessions_;
+    SessionGuard guard_;
     SignInService signIn_;
     CrewRecordsService crewRecords_;
     ContentService content_;

@@ -62,7 +62,7 @@ Response ImageFiles::serve(const Request& request) const
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof())
         throw HttpError(404, "no such picture");
-    return Response{200, contentType(file), std::move(bytes), {}, {}};
+    return Response{200, contentType(file), std::move(bytes), {}, {}, {}};
 }
 
 } // namespace velmora

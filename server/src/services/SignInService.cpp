@@ -7,6 +7,7 @@
 #include "security/PasswordHasher.h"
 #include "security/Secrets.h"
 #include "services/People.h"
+#include "services/Sessions.h"
 #include "services/SmsGateway.h"
 
 #include <algorithm>
@@ -34,8 +35,8 @@ bool isFourDigits(const std::string& pin)
 
 } // namespace
 
-SignInService::SignInService(ServiceContext& context)
-    : context_(context), dummyHash_(context.hasher.hash("no such user"))
+SignInService::SignInService(ServiceContext& context, Sessions& sessions)
+    : context_(context), sessions_(sessions), dummyHash_(context.hasher.hash("no such user"))
 {
 }
 
@@ -112,7 +113,13 @@ Response SignInService::validateSimCode(const Request& request)
     if (!Secrets::matchesDigest(code, challenge->codeHash))
         return verdict("SimValidation", "INVALID");
     context_.store.deleteSimChallenge(simNumber);
-    return verdict("SimValidation", "VALID");
+    const auto user = context_.store.userBySim(simNumber);
+    if (!user)
+        return verdict("SimValidation", "EXPIRED");  // the person was removed while signing in
+    return Response::xml(XmlWriter("SimValidation")
+                             .element("response", "VALID")
+                             .element("session_token", sessions_.issue(user->controlId))
+                             .finish());
 }
 
 Response SignInService::resendCode(const Request& request)

@@ -7,9 +7,10 @@
 namespace velmora {
 
 class Router;
+class Sessions;
 
 // Sign-in with password and SIM code, the code resend, and the PIN check and change of the
-// crew-records service.
+// crew-records service. A right SIM code ends sign-in with a session token.
 class SignInService {
 public:
     static constexpr int kMaxGuesses = 5;
@@ -19,7 +20,7 @@ public:
     // A resend is for a sign-in in progress, not for any number someone types.
     static constexpr std::int64_t kResendWindowSeconds = 30 * 60;
 
-    explicit SignInService(ServiceContext& context);
+    SignInService(ServiceContext& context, Sessions& sessions);
     void addRoutes(Router& router);
 
     Response login(const Request& request);
@@ -36,6 +37,7 @@ private:
                       const std::string& hash);
 
     ServiceContext& context_;
+    Sessions& sessions_;
     std::string dummyHash_;
 };
 

@@ -42,6 +42,11 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         " contract_duration TEXT NOT NULL, cash_out_method TEXT NOT NULL, or_number TEXT NOT NULL,"
         " created_at BIGINT NOT NULL)",
     },
+    {
+        "CREATE TABLE sessions (token_hash TEXT PRIMARY KEY, control_id TEXT NOT NULL, created_at BIGINT NOT NULL,"
+        " last_used_at BIGINT NOT NULL)",
+        "CREATE INDEX sessions_person ON sessions (control_id, last_used_at)",
+    },
 };
 
 constexpr std::string_view kCreateVersionTable = "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)";
@@ -84,6 +89,18 @@ constexpr std::string_view kClaimSimAttempt =
     "UPDATE sim_challenges SET attempts = attempts + 1 WHERE sim_number = ? AND expires_at > ? AND attempts < ?"
     " RETURNING sim_number, code_hash, issued_at, expires_at, attempts";
 constexpr std::string_view kDeleteSimChallenge = "DELETE FROM sim_challenges WHERE sim_number = ?";
+
+constexpr std::string_view kInsertSession =
+    "INSERT INTO sessions (token_hash, control_id, created_at, last_used_at) VALUES (?, ?, ?, ?)";
+constexpr std::string_view kDropUnusedSessions = "DELETE FROM sessions WHERE control_id = ? AND last_used_at < ?";
+// The person's SIM number comes along, so the hot requests check their parameters in this one read.
+constexpr std::string_view kSelectSession =
+    "SELECT s.control_id, COALESCE(u.sim_number, ''), s.last_used_at FROM sessions s"
+    " JOIN users u ON u.control_id = s.control_id WHERE s.token_hash = ? AND s.last_used_at >= ?";
+constexpr std::string_view kTouchSession =
+    "UPDATE sessions SET last_used_at = ? WHERE token_hash = ? AND last_used_at < ?";
+constexpr std::string_view kCountSessions = "SELECT COUNT(*) FROM sessions WHERE last_used_at >= ?";
+constexpr std::string_view kDeleteSessionsOf = "DELETE FROM sessions WHERE control_id = ? RETURNING token_hash";
 
 constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (collection, owner, entry_key, fields) VALUES (?, ?, ?, ?) RETURNING id";
@@ -427,6 +444,38 @@ std::optional<SimChallenge> SqlStore::claimSimAttempt(const std::string& simNumb
 void SqlStore::deleteSimChallenge(const std::string& simNumber)
 {
     run(kDeleteSimChallenge, {simNumber});
+}
+
+void SqlStore::addSession(const std::string& tokenHash, const std::string& controlId, std::int64_t now,
+                          std::int64_t dropUnusedBefore)
+{
+    inTransaction([&] {
+        run(kDropUnusedSessions, {controlId, dropUnusedBefore});
+        run(kInsertSession, {tokenHash, controlId, now, now});
+    });
+}
+
+std::optional<Session> SqlStore::session(const std::string& tokenHash, std::int64_t usedSince)
+{
+    const auto rows = run(kSelectSession, {tokenHash, usedSince});
+    if (rows.empty())
+        return std::nullopt;
+    return Session{rows.front().text(0), rows.front().text(1), rows.front().integer(2)};
+}
+
+void SqlStore::touchSession(const std::string& tokenHash, std::int64_t now, std::int64_t touchedBefore)
+{
+    run(kTouchSession, {now, tokenHash, touchedBefore});
+}
+
+std::int64_t SqlStore::countSessions(std::int64_t usedSince)
+{
+    return run(kCountSessions, {usedSince}).at(0).integer(0);
+}
+
+std::int64_t SqlStore::deleteSessionsOf(const std::string& controlId)
+{
+    return static_cast<std::int64_t>(run(kDeleteSessionsOf, {controlId}).size());
 }
 
 std::int64_t SqlStore::addEntry(const std::string& collection, const std::string& owner, const Entry& entry)

@@ -46,6 +46,13 @@ public:
                                                 int maxAttempts) override;
     void deleteSimChallenge(const std::string& simNumber) override;
 
+    void addSession(const std::string& tokenHash, const std::string& controlId, std::int64_t now,
+                    std::int64_t dropUnusedBefore) override;
+    std::optional<Session> session(const std::string& tokenHash, std::int64_t usedSince) override;
+    void touchSession(const std::string& tokenHash, std::int64_t now, std::int64_t touchedBefore) override;
+    std::int64_t countSessions(std::int64_t usedSince) override;
+    std::int64_t deleteSessionsOf(const std::string& controlId) override;
+
     std::int64_t addEntry(const std::string& collection, const std::string& owner, const Entry& entry) override;
     std::vector<Entry> entries(const std::string& collection, const std::string& owner, EntryOrder order,
                                std::int64_t offset, std::int64_t limit) override;

@@ -42,6 +42,13 @@ struct SimChallenge {
     int attempts = 0;
 };
 
+// A signed-in phone: who it is and when its token was last used. The token itself is never stored.
+struct Session {
+    std::string controlId;
+    std::string simNumber;  // the person's SIM number now; empty when none is on record
+    std::int64_t lastUsedAt = 0;
+};
+
 struct Entry {
     std::string key;
     Fields fields;
@@ -139,6 +146,19 @@ public:
     virtual std::optional<SimChallenge> claimSimAttempt(const std::string& simNumber, std::int64_t now,
                                                         int maxAttempts) = 0;
     virtual void deleteSimChallenge(const std::string& simNumber) = 0;
+
+    // Sessions, keyed by the hash of their token. A person may hold several (several phones).
+    // Adding one also drops that person's sessions last used before dropUnusedBefore.
+    virtual void addSession(const std::string& tokenHash, const std::string& controlId, std::int64_t now,
+                            std::int64_t dropUnusedBefore) = 0;
+    // Nothing when the token is unknown or was last used before usedSince.
+    virtual std::optional<Session> session(const std::string& tokenHash, std::int64_t usedSince) = 0;
+    // Moves the last use to now unless it is already later than touchedBefore; one conditional
+    // statement, so servers sharing the store write it at most once per interval between them.
+    virtual void touchSession(const std::string& tokenHash, std::int64_t now, std::int64_t touchedBefore) = 0;
+    virtual std::int64_t countSessions(std::int64_t usedSince) = 0;
+    // Signs a person out everywhere; gives the number of sessions ended.
+    virtual std::int64_t deleteSessionsOf(const std::string& controlId) = 0;
 
     // Ordered collections of records: feeds, crew records, catalogues, plans, modules.
     virtual std::int64_t addEntry(const std::string& collection, const std::string& owner, const Entry& entry) = 0;

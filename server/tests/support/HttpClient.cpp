@@ -22,12 +22,13 @@ HttpReply readReply(net::ip::tcp::socket& socket)
     parser.body_limit(64 * 1024 * 1024);
     http::read(socket, buffer, parser);
     const auto& response = parser.get();
-    return HttpReply{static_cast<int>(response.result_int()), std::string(response[http::field::content_type]), response.body()};
+    return HttpReply{static_cast<int>(response.result_int()), std::string(response[http::field::content_type]),
+                     response.body(), std::string(response[http::field::www_authenticate])};
 }
 
 } // namespace
 
-HttpClient::HttpClient(unsigned short port) : socket_(ioc_)
+HttpClient::HttpClient(unsigned short port, std::string token) : socket_(ioc_), token_(std::move(token))
 {
     socket_.connect({net::ip::make_address("127.0.0.1"), port});
 }
@@ -36,6 +37,8 @@ HttpReply HttpClient::get(const std::string& target)
 {
     http::request<http::string_body> request(http::verb::get, target, 11);
     request.set(http::field::host, "127.0.0.1");
+    if (!token_.empty())
+        request.set(http::field::authorization, "Bearer " + token_);
     http::write(socket_, request);
     return readReply(socket_);
 }
@@ -44,6 +47,8 @@ HttpReply HttpClient::post(const std::string& target, const std::string& content
 {
     http::request<http::string_body> request(http::verb::post, target, 11);
     request.set(http::field::host, "127.0.0.1");
+    if (!token_.empty())
+        request.set(http::field::authorization, "Bearer " + token_);
     request.set(http::field::content_type, contentType);
     request.body() = body;
     request.prepare_payload();

@@ -12,12 +12,15 @@ struct HttpReply {
     int status = 0;
     std::string contentType;
     std::string body;
+    std::string wwwAuthenticate;
 };
 
 // One keep-alive connection to the server under test.
 class HttpClient {
 public:
-    explicit HttpClient(unsigned short port);
+    // With a token, every request carries it as the app sends it.
+    explicit HttpClient(unsigned short port, std::string token = {});
+    void setToken(std::string token) { token_ = std::move(token); }
 
     HttpReply get(const std::string& target);
     HttpReply post(const std::string& target, const std::string& contentType, const std::string& body);
@@ -31,6 +34,7 @@ public:
 private:
     boost::asio::io_context ioc_;
     boost::asio::ip::tcp::socket socket_;
+    std::string token_;
 };
 
 } // namespace velmora::test

@@ -3,6 +3,7 @@
 #include "http/ServerLog.h"
 #include "seed/SeedLoader.h"
 #include "services/Accounts.h"
+#include "services/Sessions.h"
 #include "store/SqliteStore.h"
 
 #include <unistd.h>
@@ -33,6 +34,11 @@ TestServer::TestServer()
     server_ = std::make_unique<HttpServer>(backend_->router(), ServerLimits{}, 4);
     port_ = server_->listen("127.0.0.1", 0).port();
     thread_ = std::thread([this] { server_->run(); });
+}
+
+std::string TestServer::tokenFor(const std::string& controlId)
+{
+    return Sessions(*store_, clock_).issue(controlId);
 }
 
 TestServer::~TestServer()

@@ -25,6 +25,8 @@ public:
     ManualClock& clock() { return clock_; }
     RecordingSms& sms() { return sms_; }
     [[nodiscard]] const std::filesystem::path& uploads() const { return uploads_; }
+    // A fresh session token of that person, as a finished sign-in would give.
+    std::string tokenFor(const std::string& controlId);
 
     static std::filesystem::path sourceDir();
 
