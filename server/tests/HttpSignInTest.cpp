@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace velmora::test {
 namespace {
 
@@ -51,6 +53,45 @@ TEST_F(HttpSignIn, RightPasswordSendsAFiveDigitCodeThatValidatesOnce)
     EXPECT_EQ(validateCode(wrong(code)), "INVALID");
     EXPECT_EQ(validateCode(code), "VALID");
     EXPECT_EQ(validateCode(code), "EXPIRED") << "a code is good for one sign-in";
+}
+
+TEST_F(HttpSignIn, EachSignInEndsWithItsOwnTokenAndOnlyARightCodeGivesOne)
+{
+    const auto signIn = [&] {
+        EXPECT_EQ(login("Seafarer#2024"), "10021");
+        const std::string code = server_.sms().lastCode(kCrewSim);
+        const auto refused = call("GetValidateSimCardWithCode", {{"simCardNumber", kCrewSim}, {"code", wrong(code)}});
+        EXPECT_EQ(XmlAnswer::childNames(XmlAnswer(refused.body).root()), (std::vector<std::string>{"response"}));
+        const XmlAnswer valid(call("GetValidateSimCardWithCode", {{"simCardNumber", kCrewSim}, {"code", code}}).body);
+        EXPECT_EQ(XmlAnswer::childNames(valid.root()), (std::vector<std::string>{"response", "session_token"}));
+        return valid.text("session_token");
+    };
+    const std::string first = signIn();
+    const std::string second = signIn();
+    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{64}"))) << first;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(XmlAnswer(call("GetValidateSimCardWithCode", {{"simCardNumber", kCrewSim}, {"code", "12345"}}).body)
+                  .root().child("session_token").type(), pugi::node_null) << "an expired code gives no token";
+    for (const auto& token : {first, second}) {
+        HttpClient phone(server_.port(), token);
+        EXPECT_EQ(phone.get("/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021").status, 200)
+            << "both phones stay signed in";
+    }
+}
+
+TEST_F(HttpSignIn, ASessionEndsThirtyDaysAfterItsLastUse)
+{
+    constexpr std::int64_t kDay = 24 * 60 * 60;
+    const auto status = [&] { return call("GetPDOS", {{"simsource", kCrewSim}}).status; };
+    server_.clock().advance(29 * kDay);
+    EXPECT_EQ(status(), 200);
+    server_.clock().advance(29 * kDay);
+    EXPECT_EQ(status(), 200) << "the use a month ago kept it alive";
+    server_.clock().advance(30 * kDay + 1);
+    const auto ended = call("GetPDOS", {{"simsource", kCrewSim}});
+    EXPECT_EQ(ended.status, 401);
+    EXPECT_EQ(ended.body, "Please sign in again.");
+    EXPECT_EQ(ended.wwwAuthenticate, "Bearer");
 }
 
 TEST_F(HttpSignIn, WrongPasswordOrUnknownUserGivesAnAnswerWithoutChildren)

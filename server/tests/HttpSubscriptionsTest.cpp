@@ -1,6 +1,7 @@
 // Applications, their multipart picture uploads read back from disk, the cash-out payment
 // and the mobile reload.
 #include "support/HttpClient.h"
+#include "support/MultipartBody.h"
 #include "support/TestServer.h"
 #include "support/XmlAnswer.h"
 
@@ -13,20 +14,8 @@ namespace velmora::test {
 namespace {
 
 const std::string kSubscriptions = "/KDXMobileAPI/api/subscriptions/";
-const std::string kBoundary = "abcdefghijklmnopqrstuvwxyabcdefg";
-const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string("picture\r\n--not-the-boundary\0bytes", 33) + "\xFF\xD9";
-
-// The body exactly as the app lays it out: fields, then one picture part, no final line break.
-std::string multipart(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& fileName,
-                      const std::string& bytes)
-{
-    std::string body;
-    for (const auto& [name, value] : fields)
-        body += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
-    body += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + fileName + "\"; filename=\"" + fileName +
-            ".jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" + bytes + "\r\n--" + kBoundary + "--";
-    return body;
-}
+const std::string& kBoundary = MultipartBody::kBoundary;
+const std::string& kJpeg = MultipartBody::kJpeg;
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -50,7 +39,7 @@ protected:
     }
     HttpReply upload(const std::string& operation, const std::string& body)
     {
-        return client_.post(kSubscriptions + operation, "multipart/form-data; boundary=" + kBoundary, body);
+        return client_.post(kSubscriptions + operation, MultipartBody::kContentType, body);
     }
 
     TestServer server_;
@@ -63,12 +52,12 @@ TEST_F(HttpSubscriptions, ApplicationIdComesFirstAndItsPicturesAreStoredUnderIt)
     ASSERT_EQ(reply.status, 200) << reply.body;
     const std::string id = XmlAnswer::children(XmlAnswer(reply.body).root()).at(0).text().as_string();
     ASSERT_FALSE(id.empty());
-    ASSERT_EQ(upload("UploadSalaryCertificate", multipart({{"id", id}}, "file", kJpeg)).status, 200);
-    ASSERT_EQ(upload("UploadLatestContract", multipart({{"id", id}}, "file", kJpeg + "2")).status, 200);
+    ASSERT_EQ(upload("UploadSalaryCertificate", MultipartBody::build({{"id", id}}, "file", kJpeg)).status, 200);
+    ASSERT_EQ(upload("UploadLatestContract", MultipartBody::build({{"id", id}}, "file", kJpeg + "2")).status, 200);
     EXPECT_EQ(readFile(server_.uploads() / id / "salary_certificate.jpg"), kJpeg);
     EXPECT_EQ(readFile(server_.uploads() / id / "latest_contract.jpg"), kJpeg + "2");
     // The app may send the same picture twice; the last one stands.
-    ASSERT_EQ(upload("UploadSalaryCertificate", multipart({{"id", id}}, "file", kJpeg + "3")).status, 200);
+    ASSERT_EQ(upload("UploadSalaryCertificate", MultipartBody::build({{"id", id}}, "file", kJpeg + "3")).status, 200);
     EXPECT_EQ(readFile(server_.uploads() / id / "salary_certificate.jpg"), kJpeg + "3");
     const XmlAnswer list(client_.get(kSubscriptions + "getsubscriptions?control_id=10021").body);
     EXPECT_EQ(XmlAnswer::children(list.root()).back().child("status").text().as_string(), std::string("PENDING APPROVAL"));
@@ -98,15 +87,15 @@ TEST_F(HttpSubscriptions, ApplicationsThatDoNotHoldTogetherAreRefused)
 
 TEST_F(HttpSubscriptions, BrokenOrForeignUploadsAreRefused)
 {
-    const std::string good = multipart({{"id", "1"}}, "file", kJpeg);
+    const std::string good = MultipartBody::build({{"id", "1"}}, "file", kJpeg);
     const std::vector<std::pair<std::string, int>> bodies = {
         {good.substr(0, good.size() - 4), 400},                           // no closing boundary
         {"--wrong\r\n" + good.substr(kBoundary.size() + 4), 400},         // starts with another boundary
-        {multipart({{"id", "1"}}, "picture", kJpeg), 400},                // no part named "file"
-        {multipart({}, "file", kJpeg), 400},                              // no id
-        {multipart({{"id", "1"}}, "file", "GIF89a..."), 415},             // not a JPEG
-        {multipart({{"id", "999"}}, "file", kJpeg), 404},                 // no such application
-        {multipart({{"id", "1"}, {"id", "2"}}, "file", kJpeg), 400},      // repeated field
+        {MultipartBody::build({{"id", "1"}}, "picture", kJpeg), 400},                // no part named "file"
+        {MultipartBody::build({}, "file", kJpeg), 400},                              // no id
+        {MultipartBody::build({{"id", "1"}}, "file", "GIF89a..."), 415},             // not a JPEG
+        {MultipartBody::build({{"id", "999"}}, "file", kJpeg), 404},                 // no such application
+        {MultipartBody::build({{"id", "1"}, {"id", "2"}}, "file", kJpeg), 400},      // repeated field
     };
     for (const auto& [body, status] : bodies)
         EXPECT_EQ(upload("UploadSalaryCertificate", body).status, status) << body.substr(0, 60);
@@ -118,7 +107,7 @@ TEST_F(HttpSubscriptions, CashOutIsTakenOnceForASubscriptionWaitingForPayment)
 {
     // Seeded subscription 1 waits for payment; 2 is active.
     const auto cashier = [&](const std::string& id, const std::string& orNumber) {
-        return upload("CashOutPayment", multipart({{"id", id}, {"cash_out_payment_method", "true"}, {"or_number", orNumber}},
+        return upload("CashOutPayment", MultipartBody::build({{"id", id}, {"cash_out_payment_method", "true"}, {"or_number", orNumber}},
                                                   "bank_deposit", kJpeg));
     };
     EXPECT_EQ(cashier("1", "Enter OR #  here").status, 400) << "the placeholder is no OR number";

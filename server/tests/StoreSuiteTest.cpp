@@ -133,6 +133,35 @@ TEST_P(StoreSuite, SimCodesKeepTheResendIntervalTriesAndExpiry)
     EXPECT_FALSE(store().simChallenge("09171234567"));
 }
 
+TEST_P(StoreSuite, SessionsExpireUnusedAreTouchedOnceAnIntervalAndEndPerPerson)
+{
+    store().addUser(person("10021", "09171234567"));
+    store().addUser(person("10022", "09181112233"));
+    store().addSession("phone-a", "10021", 1000, 0);
+    store().addSession("phone-b", "10021", 1000, 0);
+    store().addSession("other", "10022", 1000, 0);
+    const auto found = store().session("phone-a", 1000);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->controlId, "10021");
+    EXPECT_EQ(found->simNumber, "09171234567");
+    EXPECT_TRUE(store().session("phone-b", 1000)) << "a second phone keeps the first one's session";
+    EXPECT_FALSE(store().session("phone-a", 1001)) << "unused since before the cut-off";
+    EXPECT_FALSE(store().session("nobody", 0));
+
+    inParallel(4, [&](int) { store().touchSession("phone-a", 5000, 2000); });
+    EXPECT_EQ(store().session("phone-a", 0)->lastUsedAt, 5000);
+    store().touchSession("phone-a", 5500, 2500);
+    EXPECT_EQ(store().session("phone-a", 0)->lastUsedAt, 5000) << "touched within the interval";
+
+    store().addSession("phone-c", "10021", 6000, 4000);
+    EXPECT_FALSE(store().session("phone-b", 0)) << "a new session drops the person's long-unused ones";
+    EXPECT_TRUE(store().session("phone-a", 0));
+    EXPECT_EQ(store().countSessions(0), 3);
+    EXPECT_EQ(store().deleteSessionsOf("10021"), 2);
+    EXPECT_FALSE(store().session("phone-c", 0));
+    EXPECT_TRUE(store().session("other", 0));
+}
+
 TEST_P(StoreSuite, EntriesComeInTheirOrderWithPagesAndKeys)
 {
     for (int i = 1; i <= 5; ++i)
