@@ -28,6 +28,7 @@ std::string Globals::isCrew;
 std::string Globals::subscribed;
 std::string Globals::fleet_code;
 std::string Globals::status_code;
+std::string Globals::session_token;
 
 double Globals::screenWidth = 0;
 double Globals::screenHeight = 0;
@@ -95,6 +96,11 @@ const char* const kMigrationVer2[] = {
     "INSERT INTO cache (name, content) VALUES ('Version', 'Ver2')",
 };
 
+const char* const kMigrationVer3[] = {
+    "ALTER TABLE user_info ADD COLUMN session_token TEXT",
+    "INSERT INTO cache (name, content) VALUES ('Version', 'Ver3')",
+};
+
 const char* const kSelectEntry = "SELECT * FROM cache WHERE name = :name";
 
 }  // namespace
@@ -112,16 +118,19 @@ bool Globals::initialize()
     if (database().open(path, Settings::databaseKey()) != Database::OpenResult::Opened) return false;
 
     for (const char* sql : kCreateTables) executeSQL(sql);
-    bool ver1 = false, ver2 = false;
+    bool ver1 = false, ver2 = false, ver3 = false;
     for (const auto& row : executeSQL("SELECT * FROM cache WHERE name = 'Version'")) {
         ver1 = ver1 || row["content"] == "Ver1";
         ver2 = ver2 || row["content"] == "Ver2";
+        ver3 = ver3 || row["content"] == "Ver3";
     }
     // A step that fails (a column already there) is skipped; the marker is written anyway.
     if (!ver1)
         for (const char* sql : kMigrationVer1) executeSQL(sql);
     if (!ver2)
         for (const char* sql : kMigrationVer2) executeSQL(sql);
+    if (!ver3)
+        for (const char* sql : kMigrationVer3) executeSQL(sql);
     return true;
 }
 
@@ -140,7 +149,8 @@ void Globals::reset()
     loadingMessage = nullptr;
     softKeyboard = nullptr;
     touchPointer = nullptr;
-    for (auto* field : {&controlID, &smsNumber, &isCrew, &subscribed, &fleet_code, &status_code}) field->clear();
+    for (auto* field : {&controlID, &smsNumber, &isCrew, &subscribed, &fleet_code, &status_code, &session_token})
+        field->clear();
     screenWidth = screenHeight = topBarHeight = windowHeight = keyboardHeight = 0;
     scale = 1;
     vars.clear();

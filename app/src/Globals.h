@@ -46,6 +46,9 @@ public:
     static std::string subscribed;
     static std::string fleet_code;
     static std::string status_code;
+    // The session credential the code check issued; empty while signed out. The database keeps
+    // it (in user_info) only for a remembered user.
+    static std::string session_token;
 
     // Screen metrics, device pixels.
     static double screenWidth;

@@ -45,14 +45,15 @@ protected:
     std::string storageRoot;
 };
 
-TEST_F(GlobalsStoreTest, FirstStartCreatesTheTablesInTheirFinalFormAndBothVersionRows)
+TEST_F(GlobalsStoreTest, FirstStartCreatesTheTablesInTheirFinalFormAndEveryVersionRow)
 {
     ASSERT_TRUE(Globals::initialize());
     EXPECT_TRUE(Globals::fileExists("brindlePath2.sql"));
     using V = std::vector<std::string>;
     EXPECT_EQ(columns("module_list"), (V{"ID", "module_name", "for_subscriber", "requires_pin", "ref_id"}));
     EXPECT_EQ(columns("user_info"),
-              (V{"ID", "control_id", "phone_number", "user_type", "subscribed", "fleet_code", "status_code"}));
+              (V{"ID", "control_id", "phone_number", "user_type", "subscribed", "fleet_code", "status_code",
+                 "session_token"}));
     EXPECT_EQ(columns("messages"),
               (V{"ID", "receiver_cid", "sender_cid", "datetime", "message", "datetime_uploaded", "read", "can_reply"}));
     EXPECT_EQ(columns("contact_list"), (V{"ID", "control_id", "name", "can_reply", "image_url"}));
@@ -61,7 +62,7 @@ TEST_F(GlobalsStoreTest, FirstStartCreatesTheTablesInTheirFinalFormAndBothVersio
     std::set<std::string> versions;
     for (const auto& row : Globals::executeSQL("SELECT content FROM cache WHERE name = 'Version'"))
         versions.insert(row["content"]);
-    EXPECT_EQ(versions, (std::set<std::string>{"Ver1", "Ver2"}));
+    EXPECT_EQ(versions, (std::set<std::string>{"Ver1", "Ver2", "Ver3"}));
     EXPECT_EQ(Globals::executeSQL("PRAGMA auto_vacuum").at(0)["auto_vacuum"], "0");
 }
 
@@ -70,8 +71,8 @@ TEST_F(GlobalsStoreTest, SecondStartAddsNothingAgain)
     ASSERT_TRUE(Globals::initialize());
     Globals::closeDatabase();
     ASSERT_TRUE(Globals::initialize());
-    EXPECT_EQ(versionRows(), 2);
-    EXPECT_EQ(columns("user_info").size(), 7u);
+    EXPECT_EQ(versionRows(), 3);
+    EXPECT_EQ(columns("user_info").size(), 8u);
 }
 
 TEST_F(GlobalsStoreTest, AnInstallWithOnlyVer1GainsOnlyTheModuleIdColumn)
@@ -86,8 +87,29 @@ TEST_F(GlobalsStoreTest, AnInstallWithOnlyVer1GainsOnlyTheModuleIdColumn)
 
     ASSERT_TRUE(Globals::initialize());
     EXPECT_EQ(columns("module_list").back(), "ref_id");
-    EXPECT_EQ(versionRows(), 2);
+    EXPECT_EQ(versionRows(), 3);
     EXPECT_EQ(Globals::executeSQL("SELECT * FROM cache WHERE content = 'Ver1'").size(), 1u);
+}
+
+TEST_F(GlobalsStoreTest, AStoredUserFromBeforeSessionsKeepsItsRowAndGainsAnEmptyToken)
+{
+    ASSERT_TRUE(Globals::initialize());
+    Globals::executeSQL("DROP TABLE user_info");
+    Globals::executeSQL("CREATE TABLE user_info (ID INTEGER PRIMARY KEY AUTOINCREMENT, control_id TEXT NOT NULL, "
+                        "phone_number TEXT NOT NULL, user_type TEXT NOT NULL, subscribed TEXT NOT NULL, "
+                        "fleet_code varchar(255), status_code varchar(255))");
+    Globals::executeSQL("INSERT INTO user_info (control_id, phone_number, user_type, subscribed) "
+                        "VALUES ('10021', '0917', '1', 'true')");
+    Globals::executeSQL("DELETE FROM cache WHERE content = 'Ver3'");
+    Globals::closeDatabase();
+
+    ASSERT_TRUE(Globals::initialize());
+    EXPECT_EQ(columns("user_info").back(), "session_token");
+    const auto users = Globals::executeSQL("SELECT control_id, session_token FROM user_info", "");
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0]["control_id"], "10021");
+    EXPECT_EQ(users[0]["session_token"], "");
+    EXPECT_EQ(versionRows(), 3);
 }
 
 TEST_F(GlobalsStoreTest, EntriesAreReplacedNotAppended)

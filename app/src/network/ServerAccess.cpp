@@ -14,6 +14,14 @@
 
 namespace {
 
+constexpr int kUnauthorised = 401;
+
+std::function<void()>& sessionEndedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 std::string bodyText(const platform::Bytes& body) { return std::string(body.begin(), body.end()); }
 
 // A callback's own failure (an answer it cannot read) must not escape into the event loop
@@ -36,19 +44,41 @@ void dismissIfOwnedBy(const PendingRequestPtr& request)
     if (overlay && overlay->targetLoader() == request) overlay->dismiss();
 }
 
+// Adds the token to a request for the server root and gives the token sent ("" for none).
+std::string authorise(platform::HttpRequest& request)
+{
+    if (Globals::session_token.empty() || !ServerAccess::onServerRoot(request.url)) return {};
+    request.headers.emplace_back("Authorization", "Bearer " + Globals::session_token);
+    return Globals::session_token;
+}
+
+// Only a refusal of the token still held ends the session: answers to requests sent before
+// it ended, or with an older token, are dropped quietly.
+void refused(const std::string& sentToken)
+{
+    if (sentToken.empty() || sentToken != Globals::session_token) return;
+    Globals::session_token.clear();
+    if (const auto& handler = sessionEndedHandler()) handler();
+}
+
 // Sends with the transfer time-out, so a hung server ends in the failure path. The overlay is
 // dismissed after the callback, and only if it still belongs to this request.
 PendingRequestPtr send(platform::HttpRequest request, std::function<void(const platform::HttpResponse&)> finish)
 {
     request.timeoutMs = Settings::requestTimeoutMs();
+    const bool onRoot = ServerAccess::onServerRoot(request.url);
+    const std::string sentToken = authorise(request);
     auto pending = std::make_shared<std::weak_ptr<PendingRequest>>();
-    const auto id = platform::services().http->send(std::move(request),
-                                                     [pending, finish](const platform::HttpResponse& r) {
-                                                         const auto self = pending->lock();
-                                                         if (self && self->closed()) return;
-                                                         finish(r);
-                                                         if (self) dismissIfOwnedBy(self);
-                                                     });
+    const auto done = [pending, finish, onRoot, sentToken](const platform::HttpResponse& r) {
+        const auto self = pending->lock();
+        if (self && self->closed()) return;
+        if (onRoot && r.status == kUnauthorised)
+            refused(sentToken);
+        else
+            finish(r);
+        if (self) dismissIfOwnedBy(self);
+    };
+    const auto id = platform::services().http->send(std::move(request), done);
     auto handle = std::make_shared<PendingRequest>(id);
     *pending = handle;
     return handle;
@@ -72,6 +102,19 @@ std::string ServerAccess::urlEncode(const std::string& text)
         }
     }
     return out;
+}
+
+bool ServerAccess::onServerRoot(const std::string& url)
+{
+    // The match must end at a "/": "http://h:80" must not take in "http://h:8080/".
+    const std::string& root = Globals::APIBASE;
+    if (root.empty() || !url.starts_with(root)) return false;
+    return root.back() == '/' || url.size() == root.size() || url[root.size()] == '/';
+}
+
+void ServerAccess::setSessionEndedHandler(std::function<void()> handler)
+{
+    sessionEndedHandler() = std::move(handler);
 }
 
 std::string ServerAccess::address(const std::string& url, const Variables& variables, bool fullURL)

@@ -2,6 +2,8 @@
 // Requests to the servers: GETs with the normalised answer, and the multipart picture upload.
 // Both drive the loading overlay: it belongs to the latest request that carried a message and
 // only that request's completion hides it, after its callback has run.
+// Requests to the server root carry the session token while one is held; a 401 from there
+// ends the session instead of running the request's callbacks.
 
 #include "platform/Image.h"
 
@@ -24,6 +26,7 @@ public:
         "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_12_3) AppleWebKit/537.36 (KHTML, like Gecko) "
         "Chrome/57.0.2987.98 Safari/537.36";
     static constexpr int uploadJpegQuality = 80;
+    static constexpr const char* sessionEndedMessage = "Your session has ended. Please sign in again.";
 
     static void httpGet(const std::string& url, Callback success, Callback failed, const std::string& cancelMessage,
                         const Variables& variables, bool fullURL, bool canCancel);
@@ -34,4 +37,10 @@ public:
     // The address a GET goes to: the base joined, then the parameters URL-encoded in order.
     static std::string address(const std::string& url, const Variables& variables, bool fullURL);
     static std::string urlEncode(const std::string& text);
+
+    // True for an address on the configured server root: only those see the session token.
+    static bool onServerRoot(const std::string& url);
+    // Run once when the server root refuses the token that is held (after it is forgotten):
+    // the log-out. Several refusals of the same token end the session once.
+    static void setSessionEndedHandler(std::function<void()> handler);
 };

@@ -283,6 +283,14 @@ void DialogBox::answerYes(bool withParam)
     callback(withParam && param.has_value() ? &param : nullptr);
 }
 
+void DialogBox::dismiss()
+{
+    for (Armed* button : {&okButton_, &yesButton_, &noButton_, &checkBox_}) button->disarm();
+    functionOption1_ = {};
+    tempParam_.reset();
+    isActive_ = false;
+}
+
 // Yes of the question and of the agreement: the callback gets the parameter when one was given.
 void DialogBox::onOption1()
 {

@@ -64,6 +64,10 @@ public:
     void yesNo3(const std::string& strMessage, Callback returnOption1, std::any param = {},
                 const std::string& strTitle = "", const std::string& menu1 = "Yes", const std::string& menu2 = "No");
 
+    // Puts away whatever shows without running any of its callbacks: for an answer that no
+    // longer applies (the session it belonged to has ended).
+    void dismiss();
+
     // What the current look shows, for automation and tests.
     static const char* lookName(int look);
     std::string shownTitle();

@@ -3,7 +3,9 @@
 #include "Globals.h"
 #include "SoftKeyboard.h"
 #include "platform/Services.h"
+#include "network/ServerAccess.h"
 #include "platform/display/Stage.h"
+#include "ui/DialogBox.h"
 #include "ui/ScreenContainer.h"
 #include "ui/SoftNumpad.h"
 #include "ui/TouchPointer.h"
@@ -12,6 +14,7 @@
 MainContainer::MainContainer()
 {
     Globals::mainContainer = this;
+    ServerAccess::setSessionEndedHandler([this] { endSession(); });
     softKeyboard_ = std::make_shared<SoftKeyboard>();
     addChild(softKeyboard_);
     measureKeyboard_ = platform::services().keyboardHeight.get();
@@ -22,7 +25,9 @@ MainContainer::~MainContainer()
 {
     if (const auto st = listenedStage_.lock())
         for (const auto id : stageListeners_) st->off(id);
-    if (Globals::mainContainer == this) Globals::mainContainer = nullptr;
+    if (Globals::mainContainer != this) return;
+    Globals::mainContainer = nullptr;
+    ServerAccess::setSessionEndedHandler(nullptr);
 }
 
 void MainContainer::firstShown()
@@ -69,6 +74,16 @@ void MainContainer::showAppPage()
     page_ = Page::App;
     screenContainer_ = std::make_shared<ScreenContainer>();
     addChildAt(screenContainer_, 0);
+}
+
+void MainContainer::endSession()
+{
+    ScreenContainer::forgetUser();
+    showLoginPage();
+    if (!Globals::dialogBox) return;
+    // A question left open would act for the user who is gone.
+    Globals::dialogBox->dismiss();
+    Globals::dialogBox->displayMessage(ServerAccess::sessionEndedMessage);
 }
 
 void MainContainer::resetY()

@@ -25,6 +25,8 @@ public:
     Page page() const { return page_; }
     void showLoginPage();
     void showAppPage();
+    // The server refused the session: the log-out, then the message saying why.
+    void endSession();
 
     LoginScreen* loginScreen() const { return loginScreen_.get(); }
     ScreenContainer* screenContainer() const { return screenContainer_.get(); }

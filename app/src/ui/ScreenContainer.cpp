@@ -210,11 +210,17 @@ void ScreenContainer::askLogOut()
 
 void ScreenContainer::logOut()
 {
-    for (const char* statement : kLogOutStatements) Globals::executeSQL(statement);
-    emptyImageCache();
+    forgetUser();
     // Turning the page removes this container; keep it alive until the call returns.
     const auto keep = shared_from_this();
     if (Globals::mainContainer) Globals::mainContainer->showLoginPage();
+}
+
+void ScreenContainer::forgetUser()
+{
+    for (const char* statement : kLogOutStatements) Globals::executeSQL(statement);
+    emptyImageCache();
+    Globals::session_token.clear();
 }
 
 // A file that cannot be deleted is skipped, not a reason to stop: no other user's pictures

@@ -48,8 +48,10 @@ public:
 
     // The dispatch; without an event it opens the news screen, as at the start of the page.
     void onSidebarItemSelect(SidebarEvent* event = nullptr);
-    // Empties the user's tables and the picture cache, then turns to the login page.
+    // Forgets the user, then turns to the login page.
     void logOut();
+    // Empties the user's tables and the picture cache and forgets the session token.
+    static void forgetUser();
 
     State state() const { return state_; }
     platform::Element* currentScreen() const { return screen_.get(); }

@@ -1,5 +1,6 @@
 // Requests to the servers against a real loopback server: addresses, answers, failures, the
-// time-out, the loading overlay's hand-over and the picture upload.
+// time-out, the loading overlay's hand-over, the picture upload, and the session token: sent
+// only to the server root, and its refusal there.
 #include "Globals.h"
 #include "Settings.h"
 #include "UploadPostHelper.h"
@@ -12,6 +13,7 @@
 #include "platform/testing/TestServices.h"
 #include "ui/AppClasses.h"
 #include "ui/LoadingMessage.h"
+#include "ui/sidebar/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,7 @@ protected:
     void TearDown() override
     {
         stage->removeChildren();
+        ServerAccess::setSessionEndedHandler(nullptr);
         Globals::reset();
     }
 
@@ -78,6 +81,11 @@ protected:
         return outcome;
     }
     static void wait(const std::shared_ptr<Outcome>& o) { ASSERT_TRUE(TestEventLoop::waitUntil([&] { return o->done; })); }
+    // For requests whose callbacks must not run.
+    static void waitForRequests()
+    {
+        ASSERT_TRUE(TestEventLoop::waitUntil([] { return !platform::services().http->inFlight(); }));
+    }
 
     std::shared_ptr<platform::Stage> stage;
     platform::testing::TestServices services;
@@ -218,6 +226,86 @@ TEST_F(ServerAccessTest, UploadsPostTheMultipartBodyAndHandTheAnswerOverRaw)
     const auto expected = UploadPostHelper::getPostData("file", jpeg, {{"id", "42"}});
     EXPECT_EQ(answer, std::string(expected.begin(), expected.end()));
     EXPECT_FALSE(overlay->visible());
+}
+
+TEST_F(ServerAccessTest, TheTokenGoesOnlyToTheServerRootAndOnlyWhileHeld)
+{
+    const std::string root = server.url("/");
+    const std::string port = root.substr(root.rfind(':') + 1, root.size() - root.rfind(':') - 2);
+    const struct {
+        const char* name;
+        std::string root;
+        const char* token;
+        bool sent;
+    } cases[] = {
+        {"on the root", root, "tok123", true},
+        {"no token held", root, "", false},
+        {"another path of the host", server.url("/KDXMobileAPI/"), "tok123", false},
+        // A root without its slash must not take in a longer port.
+        {"a port that merely starts alike", "http://127.0.0.1:" + port.substr(0, port.size() - 1), "tok123", false},
+    };
+    for (const auto& c : cases) {
+        Globals::setServerRoot(c.root);
+        Globals::session_token = c.token;
+        const auto o = get("/echo");
+        wait(o);
+        EXPECT_EQ(o->text.find("authorization: Bearer tok123\n") != std::string::npos, c.sent) << c.name << o->text;
+        EXPECT_EQ(o->text.find("authorization") != std::string::npos, c.sent) << c.name;
+    }
+}
+
+TEST_F(ServerAccessTest, UploadsCarryTheTokenToTheServerRootOnly)
+{
+    testsupport::ScriptedServer root, elsewhere;
+    for (auto* s : {&root, &elsewhere}) s->answer("/up", 200, "ok");
+    Globals::setServerRoot(root.root());
+    Globals::session_token = "tok123";
+    const platform::Image picture{1, 1, std::make_shared<std::vector<std::uint32_t>>(1, 0xFF000000)};
+    int done = 0;
+    for (auto* s : {&root, &elsewhere})
+        Globals::uploadImage(s->root() + "up", picture, "file", {}, [&](const std::string&) { ++done; }, nullptr);
+    ASSERT_TRUE(TestEventLoop::waitUntil([&] { return done == 2; }));
+    EXPECT_EQ(root.authorization("/up"), "Bearer tok123");
+    EXPECT_EQ(elsewhere.authorization("/up"), "");
+}
+
+// Refusals of the held token end the session once; refusals of a token already given up (a
+// sign-in since, or no token at all) end nothing. No refused request runs its callbacks, and
+// each still puts its overlay away. A refusal from another host is an ordinary failure.
+TEST_F(ServerAccessTest, ARefusalFromTheRootEndsTheHeldSessionOnce)
+{
+    int ended = 0;
+    ServerAccess::setSessionEndedHandler([&] { ++ended; });
+    Globals::setServerRoot(server.url("/"));
+
+    Globals::session_token = "first";
+    const auto a = get("/status/401", "Loading...");
+    const auto b = get("/status/401");
+    waitForRequests();
+    EXPECT_FALSE(a->done);
+    EXPECT_FALSE(b->done);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Globals::session_token, "");
+    EXPECT_FALSE(overlay->visible());
+
+    const auto unsigned_ = get("/status/401");
+    Globals::session_token = "old";
+    const auto stale = get("/status/401", "Loading...");
+    Globals::session_token = "second";  // signed in again before the answer came
+    waitForRequests();
+    EXPECT_FALSE(unsigned_->done);
+    EXPECT_FALSE(stale->done);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Globals::session_token, "second");
+    EXPECT_FALSE(overlay->visible());
+
+    Globals::setServerRoot("http://127.0.0.1:1/");
+    const auto foreign = get("/status/401?body=no");
+    wait(foreign);
+    EXPECT_FALSE(foreign->ok);
+    EXPECT_EQ(foreign->text, "no");
+    EXPECT_EQ(Globals::session_token, "second");
+    EXPECT_EQ(ended, 1);
 }
 
 }  // namespace

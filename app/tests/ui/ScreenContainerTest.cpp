@@ -1,7 +1,9 @@
 // The app page: its set-up, the dispatch from module id and user type to what opens, the
-// feeds marked as seen, the PIN-guarded records, and the log-out.
+// feeds marked as seen, the PIN-guarded records, and the log-out, asked for or forced by the
+// server refusing the session.
 #include "Globals.h"
 #include "Settings.h"
+#include "network/ServerAccess.h"
 #include "platform/Services.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
@@ -231,7 +233,8 @@ protected:
         main->showAppPage();
         storeModules({{1, "News and Updates"}, {33, "Log Out"}});
         for (const char* sql : {
-                 "INSERT INTO user_info (control_id, phone_number, user_type, subscribed) VALUES ('10021', '0917', '1', '0')",
+                 "INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
+                 "VALUES ('10021', '0917', '1', '0', 'tok')",
                  "INSERT INTO messages (receiver_cid, sender_cid, message, read) VALUES ('10021', '20031', 'hi', 0)",
                  "INSERT INTO contact_list (control_id, name) VALUES ('20031', 'MARIA')",
                  "INSERT INTO read_greetings (ID) VALUES (2)"})
@@ -241,19 +244,35 @@ protected:
         std::filesystem::create_directories(root + "/cache/images/b-folder");
         for (const char* name : {"a.jpg", "c.jpg", "z.jpg"}) std::ofstream(root + "/cache/images/" + name) << "jpeg";
         std::ofstream(root + "/settings.ini") << "";
+        Globals::session_token = "tok";
     }
     static int rows(const char* table)
     {
         return std::stoi(Globals::executeSQL(std::string("SELECT COUNT(*) AS n FROM ") + table)[0]["n"]);
     }
-    void askAndAnswer(const char* button)
+    void ask()
     {
         auto item = SidebarItem::make(33, "Log Out");
         SidebarEvent event{SidebarEvent::ITEM_SELECTED, item.get()};
         main->screenContainer()->onSidebarItemSelect(&event);
         ASSERT_EQ(dialogMessage(), ScreenContainer::logOutQuestion);
         shell->frames(5);
+    }
+    void askAndAnswer(const char* button)
+    {
+        ask();
         shell->tap(dialog->part(button));
+    }
+    void expectUserForgotten()
+    {
+        EXPECT_EQ(main->page(), MainContainer::Page::Login);
+        EXPECT_EQ(main->screenContainer(), nullptr);
+        for (const char* table : {"module_list", "user_info", "messages", "contact_list", "read_greetings"})
+            EXPECT_EQ(rows(table), 0) << table;
+        EXPECT_EQ(platform::services().storage->list("cache/images/"), std::vector<std::string>{"b-folder"});
+        EXPECT_EQ(Globals::readFile("cache/payslip"), "<response/>");
+        EXPECT_TRUE(platform::services().storage->exists("settings.ini"));
+        EXPECT_EQ(Globals::session_token, "");
     }
 
     std::shared_ptr<MainContainer> main;
@@ -262,19 +281,36 @@ protected:
 TEST_F(LogOutTest, YesEmptiesTheUsersTablesAndEveryPictureEvenPastOneThatCannotBeDeleted)
 {
     askAndAnswer("btn2Option1");
+    expectUserForgotten();
+}
+
+// Two refusals arrive together while the log-out question is open: one log-out, neither
+// request's own handling, the question put away and the reason shown in its place.
+TEST_F(LogOutTest, ARefusedSessionLogsOutAsYesDoesAndSaysWhy)
+{
+    const std::string refusing = "/QuorlinVRDSWebAPI/API/MobileApp/GetPayrollInfo";
+    server.answer(refusing, 401, "Please sign in again.");
+    ask();
+    int handled = 0;
+    for (int i = 0; i < 2; ++i)
+        Globals::httpGet(Globals::VRDSAPIURL + "GetPayrollInfo", [&](const std::string&) { ++handled; },
+                         [&](const std::string&) { ++handled; }, "", {}, true);
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.authorization(refusing), "Bearer tok");
+    EXPECT_EQ(handled, 0);
+    expectUserForgotten();
+    EXPECT_EQ(dialogMessage(), ServerAccess::sessionEndedMessage);
+    shell->frames(5);
+    shell->tap(dialog->part("btnOk"));
+    EXPECT_FALSE(dialog->isActive());
     EXPECT_EQ(main->page(), MainContainer::Page::Login);
-    EXPECT_EQ(main->screenContainer(), nullptr);
-    for (const char* table : {"module_list", "user_info", "messages", "contact_list", "read_greetings"})
-        EXPECT_EQ(rows(table), 0) << table;
-    EXPECT_EQ(platform::services().storage->list("cache/images/"), std::vector<std::string>{"b-folder"});
-    EXPECT_EQ(Globals::readFile("cache/payslip"), "<response/>");
-    EXPECT_TRUE(platform::services().storage->exists("settings.ini"));
 }
 
 TEST_F(LogOutTest, NoLeavesEverythingAsItWas)
 {
     askAndAnswer("btn2Option2");
     EXPECT_EQ(main->page(), MainContainer::Page::App);
+    EXPECT_EQ(Globals::session_token, "tok");
     for (const char* table : {"module_list", "user_info", "messages", "contact_list", "read_greetings"})
         EXPECT_GT(rows(table), 0) << table;
     EXPECT_EQ(platform::services().storage->list("cache/images/").size(), 4u);

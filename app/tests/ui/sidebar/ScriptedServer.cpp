@@ -15,12 +15,20 @@ namespace testsupport {
 
 namespace {
 
-std::size_t contentLength(std::string head)
+// The value of header `name` (lower case, with its colon) in the request head, "" when absent.
+std::string headerValue(const std::string& head, const std::string& name)
 {
-    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::string name = "\r\ncontent-length:";
-    const auto at = head.find(name);
-    return at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + name.size(), nullptr, 10);
+    std::string lower = head;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto at = lower.find("\r\n" + name);
+    if (at == std::string::npos) return {};
+    at = head.find_first_not_of(' ', at + 2 + name.size());
+    return head.substr(at, head.find("\r\n", at) - at);
+}
+
+std::size_t contentLength(const std::string& head)
+{
+    return std::strtoul(headerValue(head, "content-length:").c_str(), nullptr, 10);
 }
 
 }  // namespace
@@ -76,6 +84,13 @@ std::string ScriptedServer::lastBody(const std::string& path) const
     return it == bodies_.end() ? std::string() : it->second;
 }
 
+std::string ScriptedServer::authorization(const std::string& path) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto it = authorizations_.find(path);
+    return it == authorizations_.end() ? std::string() : it->second;
+}
+
 void ScriptedServer::serve()
 {
     while (!stop_) {
@@ -105,7 +120,8 @@ void ScriptedServer::handle(int client)
     // The whole body is read before answering: closing with unread data would reset the
     // connection under the client's feet.
     const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
-    const std::size_t bodyLength = contentLength(request.substr(0, headerEnd));
+    const std::string head = request.substr(0, headerEnd);
+    const std::size_t bodyLength = contentLength(head);
     while (request.size() < headerEnd + bodyLength) {
         const ssize_t n = read(client, buffer, sizeof buffer);
         if (n <= 0) return;
@@ -119,6 +135,7 @@ void ScriptedServer::handle(int client)
         const std::lock_guard lock(mutex_);
         requests_.push_back(target);
         bodies_[path] = request.substr(headerEnd, bodyLength);
+        authorizations_[path] = headerValue(head, "authorization:");
         if (const auto it = routes_.find(path); it != routes_.end()) reply = it->second;
     }
     const std::string response = "HTTP/1.1 " + std::to_string(reply.first) +

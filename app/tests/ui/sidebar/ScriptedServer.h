@@ -1,7 +1,7 @@
 #pragma once
 // A tiny HTTP server on a free loopback port for the shell's tests: it answers each path with
 // the status and body the test scripted and records every request target it receives, and the
-// body of the last request for each path.
+// body and Authorization header of the last request for each path.
 
 #include <atomic>
 #include <map>
@@ -29,6 +29,8 @@ public:
     int count(const std::string& path) const;   // requests whose target starts with `path`
     // The body of the last request for `path` (without the query), "" when none came.
     std::string lastBody(const std::string& path) const;
+    // The Authorization header of the last request for `path`, "" when it had none.
+    std::string authorization(const std::string& path) const;
 
 private:
     void serve();
@@ -41,6 +43,7 @@ private:
     std::map<std::string, std::pair<int, std::string>> routes_;
     std::vector<std::string> requests_;
     std::map<std::string, std::string> bodies_;
+    std::map<std::string, std::string> authorizations_;
     std::thread thread_;
     std::vector<std::thread> connections_;  // one a connection, so a silent client blocks no other
 };

@@ -14,6 +14,8 @@
 #include "ui/MainContainer.h"
 #include "ui/SoftNumpad.h"
 
+#include <cctype>
+
 namespace {
 
 namespace Api = CrewRecordsApi;
@@ -22,10 +24,12 @@ const char* const signinTitle = "Sign in";
 const char* const policyTitle = "Privacy Policy";
 
 constexpr const char* kSelectUser = "SELECT * FROM user_info";
+// Read apart, with "" for empty: the user's other fields read empty values as "0".
+constexpr const char* kSelectToken = "SELECT session_token FROM user_info";
 constexpr const char* kDeleteUsers = "DELETE FROM user_info";
 constexpr const char* kInsertUser =
-    "INSERT INTO user_info (control_id, phone_number, user_type, subscribed, fleet_code, status_code) "
-    "VALUES (:control_id, :phone_number, :user_type, :subscribed, :fleet_code, :status_code)";
+    "INSERT INTO user_info (control_id, phone_number, user_type, subscribed, fleet_code, status_code, session_token) "
+    "VALUES (:control_id, :phone_number, :user_type, :subscribed, :fleet_code, :status_code, :session_token)";
 // The Velmora Team row is replaced, not added again: a user who is not remembered signs in on
 // every start, and a second row would show the team twice in the messenger.
 constexpr const char* kDeleteTeamContact = "DELETE FROM contact_list WHERE control_id = :control_id";
@@ -43,6 +47,24 @@ std::string crewRecords(std::string_view operation) { return Globals::VRDSAPIURL
 
 // The server's "0" user type is an allottee.
 std::string userType(const std::string& value) { return value == "0" ? "2" : value; }
+
+// The token goes into a request header: only the characters a bearer token may hold, so an
+// answer cannot add a header line of its own.
+bool wellFormedToken(const std::string& token)
+{
+    constexpr std::size_t longest = 512;
+    if (token.empty() || token.size() > longest) return false;
+    const std::size_t padding = token.find_last_not_of('=') + 1;
+    if (padding == 0) return false;
+    for (std::size_t i = 0; i < padding; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (!std::isalnum(c) && c != '-' && c != '.' && c != '_' && c != '~' && c != '+' && c != '/') return false;
+    }
+    return true;
+}
+
+const char* const unreachable =
+    "Unable to connect to Corvalen servers, please check your network connection and try again.";
 
 void say(const std::string& message, const std::string& title = "")
 {
@@ -106,6 +128,11 @@ bool LoginScreen::restoreSession()
     const SqlRows rows = Globals::executeSQL(kSelectUser);
     if (rows.size() != 1) return false;
     const SqlRow& user = rows.front();
+    // A user remembered before sessions existed has no token: signed out.
+    const SqlRows tokens = Globals::executeSQL(kSelectToken, "");
+    const std::string token = tokens.empty() ? std::string() : tokens.front()["session_token"];
+    if (!wellFormedToken(token)) return false;
+    Globals::session_token = token;
     Globals::controlID = user["control_id"];
     Globals::smsNumber = user["phone_number"];
     Globals::isCrew = userType(user["user_type"]);
@@ -122,7 +149,7 @@ bool LoginScreen::restoreSession()
 void LoginScreen::showSigninPage()
 {
     if (auto* st = stage()) st->setBackgroundColor(MainContainer::loginBackground);
-    // Zero rows or a damaged table of several: nobody is remembered any more.
+    // Zero rows, a damaged table of several or a user without a token: nobody is remembered any more.
     Globals::executeSQL(kDeleteUsers);
     fields_->setSigninHandler([this] { onSignin(); });
     simValidator_->setConfirmHandler([this] { onValidateConfirm(); });
@@ -186,9 +213,7 @@ void LoginScreen::onValidateConfirm()
     Globals::httpGet(
         crewRecords(Api::GetValidateSimCardWithCode),
         guarded<const std::string&>([this](const std::string& answer) { onCodeAnswer(answer); }),
-        [](const std::string&) {
-            say("Unable to connect to Corvalen servers, please check your network connection and try again.");
-        },
+        [](const std::string&) { say(unreachable); },
         "Validating code...",
         {{std::string(Api::Param::simCardNumber), Globals::smsNumber},
          {std::string(Api::Param::code), simValidator_->codeField().text()}},
@@ -200,12 +225,16 @@ void LoginScreen::onCodeAnswer(const std::string& answer)
     const AnswerReader reader(answer);
     // An answer that cannot be read says nothing about the code: it is reported like a
     // server that could not be reached, so the user tries again rather than retyping.
-    if (!reader.ok())
-        return say("Unable to connect to Corvalen servers, please check your network connection and try again.");
-    if (reader.root().child("response").text() != "VALID") {
+    if (!reader.ok()) return say(unreachable);
+    const AnswerNode validation = reader.root();
+    if (validation.child("response").text() != "VALID") {
         showNumpad();
         return say("Incorrect code. Please try again.");
     }
+    // Without a usable token every later request would be refused: not a sign-in.
+    const std::string token = validation.child("session_token").text();
+    if (!wellFormedToken(token)) return say(unreachable);
+    Globals::session_token = token;
     fetchPrivacyPolicy();
 }
 
@@ -253,7 +282,8 @@ void LoginScreen::rememberUser()
                          {":user_type", Globals::isCrew},
                          {":subscribed", Globals::subscribed},
                          {":fleet_code", Globals::fleet_code},
-                         {":status_code", Globals::status_code}});
+                         {":status_code", Globals::status_code},
+                         {":session_token", Globals::session_token}});
 }
 
 void LoginScreen::insertWelcomeMessage()

@@ -1,8 +1,9 @@
 #pragma once
 // The login page's screen. When first added to the display it either restores the remembered
-// user (one stored row) and goes on to the app page, or offers the sign-in: username and
-// password, the SMS code sent to the phone on record, the privacy policy, the module list,
-// remember-me, the Velmora Team's welcome message, then the app page.
+// user (one stored row, with its session token) and goes on to the app page, or offers the
+// sign-in: username and password, the SMS code sent to the phone on record (whose check issues
+// the session token), the privacy policy, the module list, remember-me, the Velmora Team's
+// welcome message, then the app page.
 //
 // Server answers may arrive after the screen has left the display (a log-out, a restart):
 // every callback holds the screen only weakly and does nothing once it is gone.

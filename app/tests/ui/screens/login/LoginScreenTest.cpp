@@ -1,5 +1,6 @@
 // Sign-in against a scripted server on loopback: the field checks, every answer of the login,
-// code and policy requests, resend, the entry step and what it stores, and session restore.
+// code and policy requests, resend, the entry step and what it stores (the session token only
+// for a remembered user), and session restore.
 #include "Globals.h"
 #include "Settings.h"
 #include "LoginFields.h"
@@ -25,6 +26,10 @@ const std::string modulesPath = "/KDXMobileAPI/api/modules/getmodules";
 const std::string crewLogin =
     "<Login><ID>10021</ID><MobileNo>09171234567</MobileNo><isCrew>1</isCrew><FullName>JUAN</FullName>"
     "<statusCode>ONBOARD</statusCode><fleetCode>FLT-ASIA1</fleetCode></Login>";
+const std::string token = "3f9a0c4e7b2d18e6a5c3f0d9b8e7a6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9";
+const std::string bearer = "Bearer " + token;
+const std::string validCode =
+    "<SimValidation><response>VALID</response><session_token>" + token + "</session_token></SimValidation>";
 const std::string modules = "<Modules><module><id>1</id><mobile_app_module>News</mobile_app_module></module></Modules>";
 
 class LoginScreenTest : public testsupport::ShellFixture {
@@ -34,7 +39,7 @@ protected:
         ShellFixture::SetUp();
         server.answer(modulesPath, 200, modules);
         server.answer(policyPath, 200, "<PrivacyPolicy><content>&lt;p&gt;We keep your data safe.&lt;/p&gt;</content></PrivacyPolicy>");
-        server.answer(codePath, 200, "<SimValidation><response>VALID</response></SimValidation>");
+        server.answer(codePath, 200, validCode);
     }
 
     // The main container shows its login page, whose screen runs init when it is added; a
@@ -249,6 +254,12 @@ TEST_F(LoginScreenTest, CodeAndPolicyFailuresKeepTheCodePanelOpen)
          "Incorrect code. Please try again.", ""},
         {"validation failed", codePath, 500, "",
          "Unable to connect to Corvalen servers, please check your network connection and try again.", ""},
+        {"valid without a token", codePath, 200, "<SimValidation><response>VALID</response></SimValidation>",
+         "Unable to connect to Corvalen servers, please check your network connection and try again.", ""},
+        {"a token that would add a header line", codePath, 200,
+         "<SimValidation><response>VALID</response><session_token>abc&#13;&#10;X-Evil: 1</session_token>"
+         "</SimValidation>",
+         "Unable to connect to Corvalen servers, please check your network connection and try again.", ""},
         {"policy failed", policyPath, 500, "", "Cannot retrieve Data Privacy Policy", "ERROR"},
         {"modules failed", modulesPath, 500, "",
          "Unable to connect to Corvalen Servers. Please try again at a later time.", ""},
@@ -269,6 +280,9 @@ TEST_F(LoginScreenTest, CodeAndPolicyFailuresKeepTheCodePanelOpen)
         EXPECT_FALSE(onAppPage());
         EXPECT_TRUE(Globals::executeSQL("SELECT * FROM user_info").empty()) << "a failure stores nothing";
         EXPECT_TRUE(Globals::executeSQL("SELECT * FROM messages").empty());
+        if (c.path == codePath) {
+            EXPECT_EQ(Globals::session_token, "") << "no token is taken from a refusal";
+        }
     }
 }
 
@@ -298,8 +312,13 @@ TEST_F(LoginScreenTest, AcceptedPolicyEntersTheAppAndRemembersTheUser)
     EXPECT_TRUE(onAppPage());
     EXPECT_EQ(server.count(modulesPath + "?is_crew=1"), 1);
     EXPECT_EQ(Globals::subscribed, "true");
+    EXPECT_EQ(server.authorization(loginPath), "") << "no token before the code is accepted";
+    EXPECT_EQ(server.authorization(codePath), "");
+    EXPECT_EQ(server.authorization(modulesPath), bearer);
+    EXPECT_EQ(Globals::session_token, token);
     const auto users = Globals::executeSQL(
-        "SELECT control_id, phone_number, user_type, subscribed, fleet_code, status_code FROM user_info", "");
+        "SELECT control_id, phone_number, user_type, subscribed, fleet_code, status_code, session_token FROM user_info",
+        "");
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0]["control_id"], "10021");
     EXPECT_EQ(users[0]["phone_number"], "09171234567");
@@ -307,6 +326,7 @@ TEST_F(LoginScreenTest, AcceptedPolicyEntersTheAppAndRemembersTheUser)
     EXPECT_EQ(users[0]["subscribed"], "true");
     EXPECT_EQ(users[0]["fleet_code"], "FLT-ASIA1");
     EXPECT_EQ(users[0]["status_code"], "ONBOARD");
+    EXPECT_EQ(users[0]["session_token"], token);
     const auto welcome = Globals::executeSQL("SELECT receiver_cid, sender_cid, message, read, datetime_uploaded FROM messages", "");
     ASSERT_EQ(welcome.size(), 1u);
     EXPECT_EQ(welcome[0]["receiver_cid"], "10021");
@@ -345,7 +365,9 @@ TEST_F(LoginScreenTest, NotRememberedUserStillGetsOneTeamContactPerSignIn)
         EXPECT_FALSE(dialog->isActive()) << "an empty policy asks nothing";
         EXPECT_TRUE(onAppPage());
     }
-    EXPECT_TRUE(Globals::executeSQL("SELECT * FROM user_info").empty());
+    EXPECT_TRUE(Globals::executeSQL("SELECT * FROM user_info").empty()) << "the token too stays in memory only";
+    EXPECT_EQ(Globals::session_token, token);
+    EXPECT_EQ(server.authorization(modulesPath), bearer);
     const auto team = Globals::executeSQL("SELECT name, can_reply, image_url FROM contact_list WHERE control_id = '100'");
     ASSERT_EQ(team.size(), 1u);
     EXPECT_EQ(team[0]["name"], "Velmora Team");
@@ -369,18 +391,19 @@ TEST_F(LoginScreenTest, RestoreRules)
 {
     struct Case {
         const char* name;
-        std::vector<std::vector<std::string>> rows;  // user_type, fleet_code, status_code
+        std::vector<std::vector<std::string>> rows;  // user_type, fleet_code, status_code, session_token
         int modulesStatus;
         bool restored;
         std::string isCrew, fleet, status;
     };
     const Case cases[] = {
-        {"crew", {{"1", "FLT-ASIA1", "ONBOARD"}}, 200, true, "1", "FLT-ASIA1", "ONBOARD"},
-        {"type 0, empty codes", {{"0", "", ""}}, 200, true, "2", "0", "0"},
-        {"empty type", {{"", "F", "S"}}, 200, true, "2", "F", "S"},
-        {"module list fails", {{"1", "F", "S"}}, 500, true, "1", "F", "S"},
-        {"two rows", {{"1", "F", "S"}, {"2", "G", "T"}}, 200, false},
+        {"crew", {{"1", "FLT-ASIA1", "ONBOARD", token}}, 200, true, "1", "FLT-ASIA1", "ONBOARD"},
+        {"type 0, empty codes", {{"0", "", "", token}}, 200, true, "2", "0", "0"},
+        {"empty type", {{"", "F", "S", token}}, 200, true, "2", "F", "S"},
+        {"module list fails", {{"1", "F", "S", token}}, 500, true, "1", "F", "S"},
+        {"two rows", {{"1", "F", "S", token}, {"2", "G", "T", token}}, 200, false},
         {"no row", {}, 200, false},
+        {"remembered before sessions, no token", {{"1", "F", "S", ""}}, 200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,8 +411,8 @@ TEST_F(LoginScreenTest, RestoreRules)
         server.answer(modulesPath, c.modulesStatus, modules);
         for (const auto& r : c.rows)
             Globals::executeSQL("INSERT INTO user_info (control_id, phone_number, user_type, subscribed, fleet_code, "
-                                "status_code) VALUES ('10021', '09171234567', :t, 'true', :f, :s)",
-                                "0", {{":t", r[0]}, {":f", r[1]}, {":s", r[2]}});
+                                "status_code, session_token) VALUES ('10021', '09171234567', :t, 'true', :f, :s, :k)",
+                                "0", {{":t", r[0]}, {":f", r[1]}, {":s", r[2]}, {":k", r[3]}});
         const int modulesBefore = server.count(modulesPath);
         start();
         waitForRequests();
@@ -402,7 +425,10 @@ TEST_F(LoginScreenTest, RestoreRules)
             EXPECT_EQ(Globals::isCrew, c.isCrew);
             EXPECT_EQ(Globals::fleet_code, c.fleet);
             EXPECT_EQ(Globals::status_code, c.status);
+            EXPECT_EQ(Globals::session_token, token);
+            EXPECT_EQ(server.authorization(modulesPath), bearer) << "the restored token is sent";
         } else {
+            EXPECT_EQ(Globals::session_token, "");
             EXPECT_TRUE(fields().visible());
             EXPECT_FALSE(panel().visible());
             EXPECT_TRUE(Globals::executeSQL("SELECT * FROM user_info").empty()) << "stale rows are deleted";
