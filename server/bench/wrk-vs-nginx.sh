@@ -8,6 +8,8 @@
 # server/tests/with-postgres.sh, which can run this script against a throwaway cluster.
 # SERVERS (default 1) server processes share the store; wrk's connections are split between
 # them. Each figure is the median of ROUNDS (default 3) runs of DURATION (default 10s).
+# The requests carry session tokens got by signing in as the app does, with the code read from
+# the demo SMS outbox.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -18,6 +20,7 @@ duration=${DURATION:-10s}
 connections=${CONNECTIONS:-256}
 threads=${THREADS:-4}
 here=$(cd "$(dirname "$0")" && pwd)
+seed=$here/../seed/demo.json
 work=$(mktemp -d /tmp/velmora-bench.XXXXXX)
 pids=()
 cleanup() {
@@ -35,19 +38,36 @@ store="sqlite:$work/bench.sqlite"
 
 ports=()
 for i in $(seq 1 "$servers"); do
-  "$build/server/velmora-server" --listen 127.0.0.1:0 --store "$store" --seed "$here/../seed/demo.json" \
-    --threads "$threads" --no-access-log --uploads "$work/uploads" >"$work/server$i.out" 2>"$work/server$i.log" &
+  "$build/server/velmora-server" --listen 127.0.0.1:0 --store "$store" --seed "$seed" --threads "$threads" \
+    --no-access-log --uploads "$work/uploads" --sms-outbox "$work/outbox$i.txt" >"$work/server$i.out" 2>"$work/server$i.log" &
   pids+=($!)
   for _ in $(seq 50); do grep -q listening "$work/server$i.out" 2>/dev/null && break; sleep 0.1; done
   ports+=("$(sed -n 's/^listening on .*://p' "$work/server$i.out")")
   [ -n "${ports[-1]}" ] || { cat "$work/server$i.log"; exit 1; }
 done
 
+# Signs in on the first server (the store is shared) and prints the session token.
+sign_in() {
+  local user=$1 vrds="http://127.0.0.1:${ports[0]}/QuorlinVRDSWebAPI/API/MobileApp" password sim code
+  password=$(python3 -c 'import json, sys
+print(next(u["password"] for u in json.load(open(sys.argv[1]))["users"] if u.get("username") == sys.argv[2]))' "$seed" "$user")
+  sim=$(curl -sfG "$vrds/GetUsernamePassword" --data-urlencode "Username=$user" --data-urlencode "Password=$password" |
+    sed -n 's:.*<MobileNo>\([0-9]*\)</MobileNo>.*:\1:p')
+  code=$(sed -n "s/.* to $sim: .*code is \([0-9]\{5\}\).*/\1/p" "$work/outbox1.txt" | tail -1)
+  curl -sfG "$vrds/GetValidateSimCardWithCode" --data-urlencode "simCardNumber=$sim" --data-urlencode "code=$code" |
+    sed -n 's:.*<session_token>\([0-9a-f]*\)</session_token>.*:\1:p'
+}
+# The crew member 10021 reads his counters and writes to his daughter 20032, who polls.
+CREW_TOKEN=$(sign_in juan.delacruz)
+KIN_TOKEN=$(sign_in ana.delacruz)
+[ -n "$CREW_TOKEN" ] && [ -n "$KIN_TOKEN" ] || { echo "signing in failed"; cat "$work/server1.log"; exit 1; }
+export CREW_TOKEN KIN_TOKEN
+
 checkupdates="/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021"
-popmessage="/KDXMobileAPI/api/messenger/popmessage?recipient_control_id=20033"
+popmessage="/KDXMobileAPI/api/messenger/popmessage?recipient_control_id=20032"
 mkdir -p "$work/html"
-curl -s "http://127.0.0.1:${ports[0]}$checkupdates" >"$work/html/checkupdates.xml"
-curl -s "http://127.0.0.1:${ports[0]}$popmessage" >"$work/html/popmessage.xml"
+curl -s -H "Authorization: Bearer $CREW_TOKEN" "http://127.0.0.1:${ports[0]}$checkupdates" >"$work/html/checkupdates.xml"
+curl -s -H "Authorization: Bearer $KIN_TOKEN" "http://127.0.0.1:${ports[0]}$popmessage" >"$work/html/popmessage.xml"
 
 nginx_port=$(free_port)
 cat >"$work/nginx.conf" <<CONF
@@ -66,13 +86,15 @@ nginx -c "$work/nginx.conf" -p "$work"
 pids+=("$(cat "$work/nginx.pid")")
 
 # Prints "requests/s p99-ms errors" for one run against the given base URLs (connections split).
-# SCRIPT is a wrk Lua script that picks the requests, or "-" for PATH alone.
+# SCRIPT is a wrk Lua script that picks the requests (and their tokens), or "-" for PATH alone,
+# sent with TOKEN when one is given.
 measure() {
-  local path=$1 script=$2; shift 2
-  local bases=("$@") outs=() n=${#bases[@]} lua=()
-  [ "$script" = - ] || lua=(-s "$script")
+  local path=$1 script=$2 token=$3; shift 3
+  local bases=("$@") outs=() n=${#bases[@]} opts=()
+  [ "$script" = - ] || opts=(-s "$script")
+  [ -z "$token" ] || opts+=(-H "Authorization: Bearer $token")
   for i in "${!bases[@]}"; do
-    wrk -t"$threads" -c"$((connections / n))" -d"$duration" --latency "${lua[@]}" "${bases[$i]}$path" >"$work/wrk$i.txt" &
+    wrk -t"$threads" -c"$((connections / n))" -d"$duration" --latency "${opts[@]}" "${bases[$i]}$path" >"$work/wrk$i.txt" &
     outs+=($!)
   done
   wait "${outs[@]}"
@@ -92,13 +114,13 @@ printf "%-13s %6s %12s %9s %12s %9s %7s %7s\n" operation bytes server_rps p99_ms
 # popmessage alone mostly finds nothing (as the app's polls do); push+pop makes every pull
 # take a waiting message, so it measures the write path. nginx serves the pull's answer size.
 for name in checkupdates popmessage push+pop; do
-  path=$checkupdates; file=checkupdates.xml; script=-
-  [ "$name" = popmessage ] && { path=$popmessage; file=popmessage.xml; }
-  [ "$name" = push+pop ] && { path=/; file=popmessage.xml; script=$here/push-then-pop.lua; }
+  path=$checkupdates; file=checkupdates.xml; script=-; token=$CREW_TOKEN
+  [ "$name" = popmessage ] && { path=$popmessage; file=popmessage.xml; token=$KIN_TOKEN; }
+  [ "$name" = push+pop ] && { path=/; file=popmessage.xml; script=$here/push-then-pop.lua; token=; }
   : >"$work/s.txt"; : >"$work/n.txt"
   for _ in $(seq "$rounds"); do
-    measure "$path" "$script" "${server_bases[@]}" >>"$work/s.txt"
-    measure "/$file" - "http://127.0.0.1:$nginx_port" >>"$work/n.txt"
+    measure "$path" "$script" "$token" "${server_bases[@]}" >>"$work/s.txt"
+    measure "/$file" - "" "http://127.0.0.1:$nginx_port" >>"$work/n.txt"
   done
   s_rps=$(cut -d' ' -f1 "$work/s.txt" | median); s_p99=$(cut -d' ' -f2 "$work/s.txt" | median)
   n_rps=$(cut -d' ' -f1 "$work/n.txt" | median); n_p99=$(cut -d' ' -f2 "$work/n.txt" | median)

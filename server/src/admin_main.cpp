@@ -4,6 +4,7 @@
 #include "security/PasswordHasher.h"
 #include "seed/SeedLoader.h"
 #include "services/Accounts.h"
+#include "services/Sessions.h"
 #include "services/TimeText.h"
 #include "store/StoreFactory.h"
 
@@ -25,7 +26,9 @@ constexpr const char* kUsage =
     "  set-pin CONTROL_ID             the new 4-digit PIN is read from standard input\n"
     "  post-news --title TEXT --body TEXT [--image-url PATH]\n"
     "  send-fleet-message --fleet CODE [--status CODE] --body TEXT [--no-reply]\n"
-    "  sms-outbox FILE                list the texts the demo SMS gateway wrote\n";
+    "  sms-outbox FILE                list the texts the demo SMS gateway wrote\n"
+    "  sessions                       count the live sign-in sessions\n"
+    "  end-sessions CONTROL_ID        sign a person out on every phone\n";
 
 // Secrets come on standard input so that they stay out of the process list and shell history.
 std::string secretFromInput(const char* what)
@@ -111,6 +114,10 @@ int run(int argc, char** argv)
         store->addFleetMessage(FleetMessage{0, line.require("fleet"), line.value("status"), line.require("body"),
                                             !line.has("no-reply"), clock.now()});
         std::cout << "fleet message sent\n";
+    } else if (command == "sessions") {
+        std::cout << store->countSessions(clock.now() - Sessions::kLifetimeSeconds) << " live sessions\n";
+    } else if (command == "end-sessions") {
+        std::cout << store->deleteSessionsOf(argument(line, 1, "control id")) << " sessions ended\n";
     } else {
         throw UsageError("unknown command " + command);
     }
