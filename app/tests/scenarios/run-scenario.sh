@@ -10,11 +10,13 @@ trap cleanup EXIT
 
 export VELMORA_SMS_OUTBOX="$work/sms-outbox.txt"
 export VELMORA_SHOTS="$build/screenshots"
+# velmora-drive's admin command works on the store this server uses.
+export VELMORA_ADMIN="$build/server/velmora-admin" VELMORA_STORE="sqlite:$work/server.db"
 # What the app's picture picker picks, unless the caller names another picture.
 export VELMORA_PICTURE="${VELMORA_PICTURE:-$source/app/tests/scenarios/data/deposit-slip.jpg}"
 mkdir -p "$VELMORA_SHOTS"
 
-"$build/server/velmora-server" --listen 127.0.0.1:0 --store "sqlite:$work/server.db" \
+"$build/server/velmora-server" --listen 127.0.0.1:0 --store "$VELMORA_STORE" \
   --seed "$source/server/seed/demo.json" --sms-outbox "$VELMORA_SMS_OUTBOX" --uploads "$work/uploads" \
   >"$work/server.log" 2>&1 &
 server_pid=$!

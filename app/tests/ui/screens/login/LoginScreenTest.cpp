@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "LoginFields.h"
 #include "SimValidator.h"
+#include "network/ServerAccess.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "ui/DialogBox.h"
@@ -435,6 +436,24 @@ TEST_F(LoginScreenTest, RestoreRules)
             EXPECT_EQ(shell->stage().backgroundColor(), MainContainer::loginBackground);
         }
     }
+}
+
+// A remembered user enters the app even when the module list fails, but not when the server
+// refuses the stored token: that is the end of the session.
+TEST_F(LoginScreenTest, ARefusedRestoreForgetsTheUserAndSaysWhy)
+{
+    Globals::executeSQL("INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
+                        "VALUES ('10021', '09171234567', '1', 'true', :k)",
+                        "0", {{":k", token}});
+    server.answer(modulesPath, 401, "Please sign in again.");
+    start();
+    waitForRequests();
+    EXPECT_EQ(server.authorization(modulesPath), bearer);
+    EXPECT_FALSE(onAppPage());
+    EXPECT_TRUE(fields().visible());
+    EXPECT_TRUE(Globals::executeSQL("SELECT * FROM user_info").empty());
+    EXPECT_EQ(Globals::session_token, "");
+    EXPECT_EQ(dialogMessage(), ServerAccess::sessionEndedMessage);
 }
 
 TEST_F(LoginScreenTest, FieldsPanelRestsOnTheBottomEdgeAtScreenWidth)
