@@ -80,6 +80,9 @@ void MainContainer::endSession()
 {
     ScreenContainer::forgetUser();
     showLoginPage();
+    // The numpad and keyboard may be typing into a field of the page that is gone.
+    if (Globals::softNumpad) Globals::softNumpad->dismiss();
+    resetY();
     if (!Globals::dialogBox) return;
     // A question left open would act for the user who is gone.
     Globals::dialogBox->dismiss();

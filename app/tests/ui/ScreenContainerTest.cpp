@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "network/ServerAccess.h"
 #include "platform/Services.h"
+#include "platform/display/LayoutLibrary.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/testing/TestEventLoop.h"
@@ -12,6 +13,7 @@
 #include "ui/DialogBox.h"
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
+#include "ui/SoftNumpad.h"
 #include "ui/ScreenContainer.h"
 #include "ui/screens/news/NewsScreen.h"
 #include "ui/sidebar/ShellFixture.h"
@@ -290,6 +292,9 @@ TEST_F(LogOutTest, ARefusedSessionLogsOutAsYesDoesAndSaysWhy)
 {
     const std::string refusing = "/QuorlinVRDSWebAPI/API/MobileApp/GetPayrollInfo";
     server.answer(refusing, 401, "Please sign in again.");
+    auto numpad = platform::LayoutLibrary::instance().create<SoftNumpad>("SoftNumpad");
+    shell->stage().addChild(numpad);
+    numpad->attachTo(Globals::pinValidator->field());
     ask();
     int handled = 0;
     for (int i = 0; i < 2; ++i)
@@ -299,6 +304,7 @@ TEST_F(LogOutTest, ARefusedSessionLogsOutAsYesDoesAndSaysWhy)
     EXPECT_EQ(server.authorization(refusing), "Bearer tok");
     EXPECT_EQ(handled, 0);
     expectUserForgotten();
+    EXPECT_FALSE(numpad->isActive()) << "the PIN field it typed into is gone";
     EXPECT_EQ(dialogMessage(), ServerAccess::sessionEndedMessage);
     shell->frames(5);
     shell->tap(dialog->part("btnOk"));
