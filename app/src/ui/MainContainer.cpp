@@ -2,8 +2,8 @@
 
 #include "Globals.h"
 #include "SoftKeyboard.h"
-#include "platform/Services.h"
 #include "network/ServerAccess.h"
+#include "platform/Services.h"
 #include "platform/display/Stage.h"
 #include "ui/DialogBox.h"
 #include "ui/ScreenContainer.h"
