@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace velmora::test {
 namespace {
 
@@ -32,12 +34,20 @@ HttpReply send(TestServer& server, const GuardedCase& c, const std::string& toke
     HttpClient client(server.port(), token);
     if (!c.upload)
         return client.get(c.path + "?" + HttpClient::query(c.params));
+    const std::string part = c.params.contains("or_number") ? "bank_deposit" : "file";
     return client.post(c.path, MultipartBody::kContentType,
-                       MultipartBody::build({c.params.begin(), c.params.end()}, c.params.contains("or_number") ? "bank_deposit" : "file",
-                                            MultipartBody::kJpeg));
+                       MultipartBody::build({c.params.begin(), c.params.end()}, part, MultipartBody::kJpeg));
 }
 
 class HttpAccess : public ::testing::TestWithParam<GuardedCase> {};
+
+// Test names say the operation: "GetPayrollInfo_2".
+std::string caseName(const ::testing::TestParamInfo<GuardedCase>& info)
+{
+    std::string name = info.param.path.substr(info.param.path.rfind('/') + 1) + "_" + std::to_string(info.index);
+    std::erase_if(name, [](unsigned char c) { return !std::isalnum(c) && c != '_'; });
+    return name;
+}
 
 TEST_P(HttpAccess, NeedsTheTokenOfThePersonItsParametersName)
 {
@@ -54,8 +64,8 @@ TEST_P(HttpAccess, NeedsTheTokenOfThePersonItsParametersName)
     const std::string token = server.tokenFor(c.person);
     if (!c.pinSim.empty()) {
         HttpClient client(server.port(), token);
-        ASSERT_EQ(XmlAnswer(client.get(kVrds + "GetValidatePIN?simsource=" + c.pinSim + "&pin=1234").body).text("response"),
-                  "true");
+        const auto pin = client.get(kVrds + "GetValidatePIN?simsource=" + c.pinSim + "&pin=1234");
+        ASSERT_EQ(XmlAnswer(pin.body).text("response"), "true");
     }
     const auto own = send(server, c, token);
     EXPECT_EQ(own.status, 200) << own.body;
@@ -85,12 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
         GuardedCase{kVrds + "GetPDOS", {{"simsource", kCrewSim}}, "10021", "10022", ""},
         GuardedCase{kVrds + "GetMonthlyLoadTrans", {{"simsource", kCrewSim}}, "10021", "20031", ""},
         GuardedCase{kVrds + "GetAllotteeWithSim", {{"kin_control_id", "20031"}}, "10021", "10022", ""},
-        GuardedCase{kVrds + "GetCrewAllotteeInfo", {{"controlID", "10021"}, {"kinControlID", ""}}, "10021", "20031", ""},
-        GuardedCase{kVrds + "GetCrewAllotteeInfo", {{"controlID", ""}, {"kinControlID", "20031"}}, "20031", "10021", ""},
+        GuardedCase{kVrds + "GetCrewAllotteeInfo", {{"controlID", "10021"}, {"kinControlID", ""}}, "10021", "20031",
+                    ""},
+        GuardedCase{kVrds + "GetCrewAllotteeInfo", {{"controlID", ""}, {"kinControlID", "20031"}}, "20031", "10021",
+                    ""},
         GuardedCase{"/MobileReloadAPI/API/MobileReload/VerifyLoadRequest",
                     {{"srcMobileNumbers", kCrewSim}, {"AmountToLoad", "200"}, {"NumberToLoad", "09281234567"},
                      {"varRRN", std::string(28, '7')}, {"IsFromApp", "true"}},
-                    "10021", "20031", kCrewSim}));
+                    "10021", "20031", kCrewSim}),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ContentAndMessages, HttpAccess,
@@ -103,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuardedCase{kKdx + "api/messenger/popmessage", {{"recipient_control_id", "20031"}}, "20031", "10021", ""},
         GuardedCase{kKdx + "api/messenger/getfleetmessage", with(kFleet, {{"count", "0"}}), "10021", "10022", ""},
         GuardedCase{kKdx + "api/messenger/RespondToFleetMessage", with(kFleet, {{"message", "ready"}}), "10021", "10022",
-                    ""}));
+                    ""}),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Subscriptions, HttpAccess,
@@ -114,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         GuardedCase{kKdx + "api/subscriptions/UploadLatestContract", {{"id", "1"}}, "10021", "20031", "", true},
         GuardedCase{kKdx + "api/subscriptions/CashOutPayment",
                     {{"id", "1"}, {"cash_out_payment_method", "true"}, {"or_number", "OR-1"}}, "10021", "10022", "",
-                    true}));
+                    true}),
+    caseName);
 
 class HttpAccessRules : public ::testing::Test {
 protected:
