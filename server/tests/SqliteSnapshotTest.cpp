@@ -170,14 +170,17 @@ TEST_F(SqliteSnapshot, ThePoolTellsOnlyFreeConnectionsThatTheyAreIdle)
     };
     std::atomic<int> idles{0};
     ConnectionPool pool(1, [&] { return std::make_unique<Counting>(&idles); }, 1ms);
+    int whileLeased = 0;
     {
         auto lease = pool.acquire();
+        // The sweep may have run once before the lease was granted; none may run during it.
+        whileLeased = idles.load();
         std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(idles.load(), 0);
+        EXPECT_EQ(idles.load(), whileLeased);
     }
-    for (int i = 0; i < 1000 && idles.load() == 0; ++i)
+    for (int i = 0; i < 1000 && idles.load() == whileLeased; ++i)
         std::this_thread::sleep_for(1ms);
-    EXPECT_GT(idles.load(), 0);
+    EXPECT_GT(idles.load(), whileLeased);
 }
 
 } // namespace
