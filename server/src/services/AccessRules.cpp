@@ -1,20 +1,19 @@
 #include "services/AccessRules.h"
 
+#include "services/ServicePaths.h"
+
 namespace velmora {
 
 namespace {
 
-constexpr std::string_view kVrds = "/QuorlinVRDSWebAPI/API/MobileApp/";
-constexpr std::string_view kKdx = "/KDXMobileAPI/";
-
 std::string vrds(std::string_view operation)
 {
-    return std::string(kVrds) + std::string(operation);
+    return ServicePaths::under(ServicePaths::kCrewRecords, operation);
 }
 
 std::string kdx(std::string_view path)
 {
-    return std::string(kKdx) + std::string(path);
+    return ServicePaths::under(ServicePaths::kContent, path);
 }
 
 AccessRule open(std::string path)
@@ -57,7 +56,7 @@ std::vector<AccessRule> build()
         // A crew member asks with controlID, an allottee with kinControlID: each for themselves.
         guarded(vrds("GetCrewAllotteeInfo"), {{"controlID", Names::ControlId, Allows::Self},
                                               {"kinControlID", Names::ControlId, Allows::Self}}),
-        guarded("/MobileReloadAPI/API/MobileReload/VerifyLoadRequest",
+        guarded(ServicePaths::under(ServicePaths::kReload, "VerifyLoadRequest"),
                 {{"srcMobileNumbers", Names::SimNumber, Allows::Self}}),
 
         guarded(kdx("api/modules/getmodules")),

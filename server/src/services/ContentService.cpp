@@ -4,6 +4,7 @@
 #include "http/Router.h"
 #include "http/XmlWriter.h"
 #include "services/Collections.h"
+#include "services/ServicePaths.h"
 #include "store/Store.h"
 
 #include <array>
@@ -13,7 +14,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view kBase = "/KDXMobileAPI/";
 
 struct FeedRoute {
     std::string_view path;
@@ -26,10 +26,6 @@ constexpr std::array kFeeds = {
     FeedRoute{"api/links/getall", "links"},           FeedRoute{"API/help/getAll", "help"},
 };
 
-std::string route(std::string_view path)
-{
-    return std::string(kBase) + std::string(path);
-}
 
 std::int64_t pageNumber(const Request& request)
 {
@@ -45,12 +41,12 @@ ContentService::ContentService(ServiceContext& context) : context_(context) {}
 
 void ContentService::addRoutes(Router& router)
 {
-    router.add("GET", route("api/modules/getmodules"), [this](const Request& r) { return modules(r); });
-    router.add("GET", route("api/system/checkupdates"), [this](const Request& r) { return checkUpdates(r); });
-    router.add("GET", route("API/system/getPrivacyPolicy"), [this](const Request& r) { return privacyPolicy(r); });
-    router.add("GET", route("api/mercavo/getall"), [this](const Request& r) { return mercavo(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/modules/getmodules"), [this](const Request& r) { return modules(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/system/checkupdates"), [this](const Request& r) { return checkUpdates(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kContent, "API/system/getPrivacyPolicy"), [this](const Request& r) { return privacyPolicy(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/mercavo/getall"), [this](const Request& r) { return mercavo(r); });
     for (const auto& feedRoute : kFeeds) {
-        router.add("GET", route(feedRoute.path),
+        router.add("GET", ServicePaths::under(ServicePaths::kContent, feedRoute.path),
                    [this, feedRoute](const Request& r) { return feed(feedRoute.collection, r); });
     }
 }

@@ -6,6 +6,7 @@
 #include "security/Clock.h"
 #include "services/Collections.h"
 #include "services/People.h"
+#include "services/ServicePaths.h"
 
 #include <array>
 
@@ -13,7 +14,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view kBase = "/QuorlinVRDSWebAPI/API/MobileApp/";
 
 struct RecordOperation {
     std::string_view name;
@@ -51,12 +51,12 @@ CrewRecordsService::CrewRecordsService(ServiceContext& context) : context_(conte
 void CrewRecordsService::addRoutes(Router& router)
 {
     for (const auto& operation : kRecordOperations) {
-        router.add("GET", std::string(kBase) + std::string(operation.name), [this, operation](const Request& r) {
+        router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, operation.name), [this, operation](const Request& r) {
             return record(operation.name, operation.pinGuarded, r);
         });
     }
-    router.add("GET", std::string(kBase) + "GetAllotteeWithSim", [this](const Request& r) { return allotteeWithSim(r); });
-    router.add("GET", std::string(kBase) + "GetCrewAllotteeInfo",
+    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "GetAllotteeWithSim"), [this](const Request& r) { return allotteeWithSim(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "GetCrewAllotteeInfo"),
                [this](const Request& r) { return crewAllotteeInfo(r); });
 }
 

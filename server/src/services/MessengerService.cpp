@@ -7,6 +7,7 @@
 #include "security/Clock.h"
 #include "security/Secrets.h"
 #include "services/People.h"
+#include "services/ServicePaths.h"
 #include "services/TimeText.h"
 
 #include <algorithm>
@@ -18,12 +19,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view kBase = "/KDXMobileAPI/api/messenger/";
 
-std::string route(std::string_view operation)
-{
-    return std::string(kBase) + std::string(operation);
-}
 
 std::string requireMessage(const Request& request)
 {
@@ -51,10 +47,10 @@ MessengerService::MessengerService(ServiceContext& context) : context_(context) 
 
 void MessengerService::addRoutes(Router& router)
 {
-    router.add("GET", route("pushmessage"), [this](const Request& r) { return push(r); });
-    router.add("GET", route("popmessage"), [this](const Request& r) { return pop(r); });
-    router.add("GET", route("getfleetmessage"), [this](const Request& r) { return fleetMessages(r); });
-    router.add("GET", route("RespondToFleetMessage"), [this](const Request& r) { return respondToFleet(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "pushmessage"), [this](const Request& r) { return push(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "popmessage"), [this](const Request& r) { return pop(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "getfleetmessage"), [this](const Request& r) { return fleetMessages(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "RespondToFleetMessage"), [this](const Request& r) { return respondToFleet(r); });
 }
 
 Response MessengerService::push(const Request& request)

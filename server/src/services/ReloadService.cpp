@@ -5,6 +5,7 @@
 #include "security/Clock.h"
 #include "security/Secrets.h"
 #include "services/People.h"
+#include "services/ServicePaths.h"
 #include "services/TimeText.h"
 #include "store/Store.h"
 
@@ -29,7 +30,7 @@ ReloadService::ReloadService(ServiceContext& context) : context_(context) {}
 
 void ReloadService::addRoutes(Router& router)
 {
-    router.add("GET", "/MobileReloadAPI/API/MobileReload/VerifyLoadRequest",
+    router.add("GET", ServicePaths::under(ServicePaths::kReload, "VerifyLoadRequest"),
                [this](const Request& r) { return verifyLoadRequest(r); });
 }
 

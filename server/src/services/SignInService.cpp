@@ -7,6 +7,7 @@
 #include "security/PasswordHasher.h"
 #include "security/Secrets.h"
 #include "services/People.h"
+#include "services/ServicePaths.h"
 #include "services/Sessions.h"
 #include "services/SmsGateway.h"
 
@@ -16,12 +17,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view kBase = "/QuorlinVRDSWebAPI/API/MobileApp/";
 
-std::string route(std::string_view operation)
-{
-    return std::string(kBase) + std::string(operation);
-}
 
 Response verdict(std::string_view root, std::string_view value)
 {
@@ -43,12 +39,12 @@ SignInService::SignInService(ServiceContext& context, Sessions& sessions)
 void SignInService::addRoutes(Router& router)
 {
     using Query = Router::Query;
-    router.add("GET", route("GetUsernamePassword"), [this](const Request& r) { return login(r); }, Query::Secret);
-    router.add("GET", route("GetValidateSimCardWithCode"), [this](const Request& r) { return validateSimCode(r); },
+    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "GetUsernamePassword"), [this](const Request& r) { return login(r); }, Query::Secret);
+    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "GetValidateSimCardWithCode"), [this](const Request& r) { return validateSimCode(r); },
                Query::Secret);
-    router.add("GET", route("MobileAppResendCode"), [this](const Request& r) { return resendCode(r); });
-    router.add("GET", route("GetValidatePIN"), [this](const Request& r) { return validatePin(r); }, Query::Secret);
-    router.add("GET", route("UpdatePIN"), [this](const Request& r) { return updatePin(r); }, Query::Secret);
+    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "MobileAppResendCode"), [this](const Request& r) { return resendCode(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "GetValidatePIN"), [this](const Request& r) { return validatePin(r); }, Query::Secret);
+    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "UpdatePIN"), [this](const Request& r) { return updatePin(r); }, Query::Secret);
 }
 
 bool SignInService::checkGuarded(const std::string& kind, const std::string& subject, const std::string& secret,

@@ -7,6 +7,7 @@
 #include "security/Clock.h"
 #include "services/Collections.h"
 #include "services/People.h"
+#include "services/ServicePaths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,14 +17,9 @@ namespace velmora {
 
 namespace {
 
-constexpr std::string_view kBase = "/KDXMobileAPI/api/subscriptions/";
 // What the app's OR field holds when nobody typed into it.
 constexpr std::string_view kOrPlaceholder = "Enter OR #  here";
 
-std::string route(std::string_view operation)
-{
-    return std::string(kBase) + std::string(operation);
-}
 
 std::string upper(std::string text)
 {
@@ -57,18 +53,18 @@ SubscriptionService::SubscriptionService(ServiceContext& context)
 
 void SubscriptionService::addRoutes(Router& router)
 {
-    router.add("GET", route("getsubscriptions"), [this](const Request& r) { return subscriptions(r); });
-    router.add("GET", route("getlockinperiod"), [this](const Request&) { return catalogue("lockin_periods", ""); });
-    router.add("GET", route("getloadplan"), [this](const Request&) { return catalogue("load_plans", ""); });
-    router.add("GET", route("gethandsets"), [this](const Request& r) {
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getsubscriptions"), [this](const Request& r) { return subscriptions(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getlockinperiod"), [this](const Request&) { return catalogue("lockin_periods", ""); });
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getloadplan"), [this](const Request&) { return catalogue("load_plans", ""); });
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "gethandsets"), [this](const Request& r) {
         return catalogue("handsets", r.params.requireDigits("load_plan_id", 3));
     });
-    router.add("GET", route("subscribe"), [this](const Request& r) { return subscribe(r); });
-    router.add("POST", route("UploadSalaryCertificate"),
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "subscribe"), [this](const Request& r) { return subscribe(r); });
+    router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "UploadSalaryCertificate"),
                [this](const Request& r) { return uploadDocument("salary_certificate", r); });
-    router.add("POST", route("UploadLatestContract"),
+    router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "UploadLatestContract"),
                [this](const Request& r) { return uploadDocument("latest_contract", r); });
-    router.add("POST", route("CashOutPayment"), [this](const Request& r) { return cashOut(r); });
+    router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "CashOutPayment"), [this](const Request& r) { return cashOut(r); });
 }
 
 std::string SubscriptionService::entryText(std::string_view collection, const std::string& key, std::string_view field)
