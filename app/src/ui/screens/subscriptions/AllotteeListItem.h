@@ -7,8 +7,8 @@ class AllotteeListItem : public SelectableListItem {
 public:
     static constexpr const char* layoutName = "AllotteeListItem";
 
-    static std::shared_ptr<AllotteeListItem> make(SelectAction onSelect, std::string kinControlID,
-                                                  const std::string& allotteeName, bool selected = false)
+    static std::shared_ptr<AllotteeListItem> make(SelectAction onSelect, const std::string& allotteeName,
+                                                  std::string kinControlID, bool selected = false)
     {
         return create<AllotteeListItem>(layoutName, "txtAllotteeName", std::move(onSelect), std::move(kinControlID),
                                         allotteeName, selected);

@@ -51,6 +51,11 @@ void SubscriptionDetailsForm::built()
     for (int list = 0; list < ListCount; ++list) lists_[list].area = &part<ScrollableArea>(kAreaNames[list]);
     chkFreeHandset_ = &part<platform::Symbol>("chkFreeHandset");
     chkFreeHandset_->gotoLook(Unticked);
+}
+
+// Once the lists are filled: before, there is nothing to choose or proceed with.
+void SubscriptionDetailsForm::armControls()
+{
     chkFreeHandset_->on(EventType::Release, [this](Event&) { toggleFreeHandset(); });
     part("txtFreeHandset").on(EventType::Release, [this](Event&) { toggleFreeHandset(); });
     part("btnCancel").on(EventType::Press, [](Event&) { SubscriptionForm::confirmCancel(cancelQuestion); });
@@ -63,7 +68,10 @@ void SubscriptionDetailsForm::onAdded()
     request(ContentApi::GetLockInPeriod, &SubscriptionDetailsForm::lockinPeriods_, "lock_in_period",
             [](SubscriptionDetailsForm& step) {
                 step.request(ContentApi::GetLoadPlan, &SubscriptionDetailsForm::loadPlans_, "load_plan",
-                             [](SubscriptionDetailsForm& s) { s.fillLists(); });
+                             [](SubscriptionDetailsForm& s) {
+                                 s.fillLists();
+                                 s.armControls();
+                             });
             });
 }
 
@@ -134,10 +142,10 @@ void SubscriptionDetailsForm::fillLists()
         const std::string id = contacts[i]["control_id"];
         const std::string name = Globals::firstLetterUpperCase(contacts[i]["name"]);
         const double y = allotteeStep * static_cast<double>(i);
-        addRow(Subscribee, AllotteeListItem::make([this](const std::string& k) { checkAllottee(k); }, id, name), 0, y);
+        addRow(Subscribee, AllotteeListItem::make([this](const std::string& k) { checkAllottee(k); }, name, id), 0, y);
         addRow(Payer,
                AllotteeListItem::make(
-                   [](const std::string& k) { SubscriptionForm::setCurrentField(Param::fund_source_id, k); }, id, name,
+                   [](const std::string& k) { SubscriptionForm::setCurrentField(Param::fund_source_id, k); }, name, id,
                    i == 0),
                0, y);
     }

@@ -67,6 +67,7 @@ private:
     void request(std::string_view path, std::vector<Choice> SubscriptionDetailsForm::*list, const char* textElement,
                  std::function<void(SubscriptionDetailsForm&)> next);
     void fillLists();
+    void armControls();
     template <class Row>
     void addChoices(List list, const std::vector<Choice>& choices, double step, std::string_view fieldName);
     void addRow(List list, std::shared_ptr<SelectableListItem> row, double x, double y);

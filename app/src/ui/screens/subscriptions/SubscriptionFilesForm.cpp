@@ -80,13 +80,19 @@ void SubscriptionFilesForm::submit()
     const auto alive = [self] { return std::static_pointer_cast<SubscriptionFilesForm>(self.lock()); };
     Globals::httpGet(
         fullAddress(Api::Subscribe),
-        [alive](const std::string& answer) {
+        [alive, wizard = std::weak_ptr<SubscriptionForm>(form)](const std::string& answer) {
             const std::string id = applicationId(answer);
             auto s = alive();
-            if (s) s->submitting_ = false;
             // Without an id nothing can be uploaded for it: the applicant may try again.
-            if (id.empty()) return show(submitFailed);
-            if (s) s->submittedAs(id);
+            if (id.empty()) {
+                if (s) s->submitting_ = false;
+                return show(submitFailed);
+            }
+            // The server holds the application now: its id is kept even when the step is gone,
+            // and the step stays busy until the wizard closes.
+            Globals::saveFile(SubscriptionsScreen::pendingIdEntry, id);
+            show(submitted);
+            if (s) s->keepAndUpload(id, wizard);
         },
         [alive](const std::string&) {
             if (auto s = alive()) s->submitting_ = false;
@@ -95,29 +101,29 @@ void SubscriptionFilesForm::submit()
         submittingText, form->formDetails(), true);
 }
 
-void SubscriptionFilesForm::submittedAs(const std::string& id)
+// Closes the wizard that submitted, never one opened after it.
+void SubscriptionFilesForm::close(const std::weak_ptr<SubscriptionForm>& wizard)
 {
-    Globals::saveFile(SubscriptionsScreen::pendingIdEntry, id);
-    show(submitted);
-    // Picked before proceeding, and a picker only ever replaces its picture.
-    if (!certificate_->picture() || !contract_->picture()) return SubscriptionForm::cancelCurrent();
-    keepAndUpload(*certificate_, *contract_, {id, *certificate_->picture(), *contract_->picture()});
+    if (auto form = wizard.lock(); form && form == SubscriptionForm::current()) form->cancel();
 }
 
 // Both files are written before anything is sent or the wizard closes, so the subscriptions
 // screen's resumption finds them. Everything the rest needs travels by value: the step goes
 // with the wizard.
-void SubscriptionFilesForm::keepAndUpload(PicturePicker& certificate, PicturePicker& contract, Documents documents)
+void SubscriptionFilesForm::keepAndUpload(const std::string& id, const std::weak_ptr<SubscriptionForm>& wizard)
 {
-    const auto shared = std::make_shared<Documents>(std::move(documents));
+    // Picked before proceeding, and a picker only ever replaces its picture.
+    if (!certificate_->picture() || !contract_->picture()) return close(wizard);
+    const auto shared =
+        std::make_shared<Documents>(Documents{id, *certificate_->picture(), *contract_->picture()});
     const auto waiting = std::make_shared<int>(2);
-    const auto kept = [shared, waiting](bool) {
+    const auto kept = [shared, waiting, wizard](bool) {
         if (--*waiting > 0) return;
         upload(*shared);
-        SubscriptionForm::cancelCurrent();
+        close(wizard);
     };
-    certificate.keepPicture(kept);
-    contract.keepPicture(kept);
+    certificate_->keepPicture(kept);
+    contract_->keepPicture(kept);
 }
 
 // Results are not awaited: the subscriptions screen sends the kept files again.

@@ -14,6 +14,7 @@
 #include <string>
 
 class PicturePicker;
+class SubscriptionForm;
 
 class SubscriptionFilesForm : public DisplayObject {
 public:
@@ -51,9 +52,9 @@ private:
 
     void proceed();
     void submit();
-    void submittedAs(const std::string& id);
-    static void keepAndUpload(PicturePicker& certificate, PicturePicker& contract, Documents documents);
+    void keepAndUpload(const std::string& id, const std::weak_ptr<SubscriptionForm>& wizard);
     static void upload(const Documents& documents);
+    static void close(const std::weak_ptr<SubscriptionForm>& wizard);
 
     PicturePicker* certificate_ = nullptr;
     PicturePicker* contract_ = nullptr;

@@ -65,7 +65,7 @@ void SubscriptionsScreen::built()
         if (auto s = self.lock(); s && s->onStage()) s->load();
     });
     addChild(cashoutForm_);
-    part("btnSubscribe").on(platform::EventType::Release, [this](platform::Event&) { subscribe(); });
+    part("btnSubscribe").on(platform::EventType::Press, [this](platform::Event&) { subscribe(); });
 }
 
 void SubscriptionsScreen::onAdded()

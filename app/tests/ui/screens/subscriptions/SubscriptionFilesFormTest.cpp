@@ -169,6 +169,19 @@ TEST_F(SubscriptionFilesFormTest, AFailedSubmissionKeepsTheStepWithItsPicturesAn
     }
 }
 
+TEST_F(SubscriptionFilesFormTest, AnAcceptedApplicationKeepsItsIdWhenTheWizardClosedMeanwhile)
+{
+    Step& step = openFilesStep();
+    prepare(step, true, true, true);
+    press(step.part("btnProceed"));
+    answerYes();
+    form()->cancel();  // gone before the answer arrives
+    ASSERT_TRUE(waitForRequests());
+    shell->frames(1);
+    EXPECT_EQ(Globals::readFile(Screen::pendingIdEntry), "42") << "the server holds the application";
+    EXPECT_EQ(dialogMessage(), Step::submitted);
+}
+
 TEST_F(SubscriptionFilesFormTest, ACancelledStepLeavesNoFiles)
 {
     Step& step = openFilesStep();
