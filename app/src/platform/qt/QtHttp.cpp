@@ -84,17 +84,32 @@ struct QtHttp::Impl {
         reply.deleteLater();
     }
 
-    void watch(RequestId id, QNetworkReply* reply, const QString& scheme)
+    // Why a redirect from `from` to `to` is refused, or nothing when it may be followed. Qt
+    // copies the request's headers onto the redirected request, so credentials may only follow
+    // a redirect that stays with the same host and port.
+    static std::optional<std::string> redirectRefusal(const QUrl& from, const QUrl& to, bool carriesCredentials)
+    {
+        if (to.scheme().compare(from.scheme(), Qt::CaseInsensitive) != 0)
+            return "redirect to another scheme refused";
+        if (carriesCredentials && (to.host().compare(from.host(), Qt::CaseInsensitive) != 0 ||
+                                   to.port(-1) != from.port(-1)))
+            return "redirect to another host refused";
+        return std::nullopt;
+    }
+
+    void watch(RequestId id, QNetworkReply* reply, const QNetworkRequest& request)
     {
         // Queued: a completion never runs inside send() or inside another reply's signal.
         QObject::connect(reply, &QNetworkReply::finished, &listener,
                          [this, id] { finish(id, std::nullopt); }, Qt::QueuedConnection);
+        const QUrl from = request.url();
+        const bool carriesCredentials = request.hasRawHeader("Authorization");
         QObject::connect(reply, &QNetworkReply::redirected, &listener,
-                         [this, id, reply, scheme](const QUrl& to) {
-                             if (to.scheme().compare(scheme, Qt::CaseInsensitive) == 0)
-                                 Q_EMIT reply->redirectAllowed();
+                         [this, id, reply, from, carriesCredentials](const QUrl& to) {
+                             if (auto refusal = redirectRefusal(from, from.resolved(to), carriesCredentials))
+                                 finish(id, std::move(refusal));
                              else
-                                 finish(id, std::string("redirect to another scheme refused"));
+                                 Q_EMIT reply->redirectAllowed();
                          });
     }
 
@@ -136,7 +151,7 @@ RequestId QtHttp::send(HttpRequest request, std::function<void(const HttpRespons
     }
     const RequestId id = impl_->nextId++;
     impl_->pending.emplace(id, Impl::Pending{reply, std::move(done)});
-    impl_->watch(id, reply, qtRequest.url().scheme());
+    impl_->watch(id, reply, qtRequest);
     return id;
 }
 

@@ -158,4 +158,36 @@ TEST_F(QtHttpTest, RedirectsKeepTheirScheme)
     EXPECT_EQ(changed.error, "redirect to another scheme refused");
 }
 
+TEST_F(QtHttpTest, CredentialsFollowARedirectOnlyToTheSameHostAndPort)
+{
+    // 127.0.0.1 and localhost are the same server but another host by name.
+    std::string otherHost = server_->url("/echo");
+    otherHost.replace(otherHost.find("127.0.0.1"), 9, "localhost");
+    struct Case {
+        const char* name;
+        std::string to;
+        bool credentials;
+        const char* refusal;  // nullptr: followed
+    };
+    const Case cases[] = {
+        {"same host with credentials", "/echo", true, nullptr},
+        {"other host without credentials", otherHost, false, nullptr},
+        {"other host with credentials", otherHost, true, "redirect to another host refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request = get(server_->url("/redirect?to=" + c.to));
+        if (c.credentials)
+            request.headers = {{"Authorization", "Bearer secret"}};
+        const HttpResponse response = fetch(request);
+        if (c.refusal) {
+            EXPECT_FALSE(response.ok);
+            EXPECT_EQ(response.error, c.refusal);
+            continue;
+        }
+        EXPECT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(text(response.body).find("authorization: Bearer secret") != std::string::npos, c.credentials);
+    }
+}
+
 }  // namespace
