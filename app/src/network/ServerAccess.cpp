@@ -72,9 +72,12 @@ PendingRequestPtr send(platform::HttpRequest request, std::function<void(const p
     const auto done = [pending, finish, onRoot, sentToken](const platform::HttpResponse& r) {
         const auto self = pending->lock();
         if (self && self->closed()) return;
+        // An answer for a session that has ended since (a log-out, another sign-in) belongs to
+        // nobody signed in now: its callbacks could store one person's data for the next.
+        const bool sessionGone = !sentToken.empty() && sentToken != Globals::session_token;
         if (onRoot && r.status == kUnauthorised)
             refused(sentToken);
-        else
+        else if (!sessionGone)
             finish(r);
         if (self) dismissIfOwnedBy(self);
     };

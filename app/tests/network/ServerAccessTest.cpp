@@ -308,4 +308,35 @@ TEST_F(ServerAccessTest, ARefusalFromTheRootEndsTheHeldSessionOnce)
     EXPECT_EQ(ended, 1);
 }
 
+// Whatever answers a request sent in a session that has ended since, its callbacks do not run:
+// they would file the last person's data for whoever signs in next.
+TEST_F(ServerAccessTest, AnswersForAnEndedSessionAreDropped)
+{
+    Globals::setServerRoot(server.url("/"));
+    struct Case {
+        const char* name;
+        const char* sentWith;
+        const char* heldAtAnswer;
+        bool callbacksRun;
+    };
+    const Case cases[] = {
+        {"same session", "tok", "tok", true},
+        {"logged out meanwhile", "tok", "", false},
+        {"another sign-in meanwhile", "tok", "tok2", false},
+        {"sent before sign-in", "", "tok", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* path : {"/status/200?body=hi", "/status/500?body=down"}) {
+            Globals::session_token = c.sentWith;
+            const auto outcome = get(path, "Loading...");
+            Globals::session_token = c.heldAtAnswer;
+            waitForRequests();
+            TestEventLoop::processEvents();
+            EXPECT_EQ(outcome->done, c.callbacksRun) << path;
+            EXPECT_FALSE(overlay->visible()) << path;
+        }
+    }
+}
+
 }  // namespace
