@@ -27,7 +27,8 @@ protected:
     static std::vector<std::pair<std::string, std::string>> messagesOf(const std::string& body)
     {
         std::vector<std::pair<std::string, std::string>> out;
-        for (auto message : XmlAnswer::children(XmlAnswer(body).root())) {
+        const XmlAnswer answer(body);  // named: its nodes live only as long as it does
+        for (auto message : XmlAnswer::children(answer.root())) {
             const auto fields = XmlAnswer::children(message);
             out.emplace_back(fields.at(2).text().as_string(), fields.at(5).text().as_string());
         }
