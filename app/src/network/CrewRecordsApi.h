@@ -24,10 +24,9 @@ inline constexpr std::string_view GetDocumentCrewInfo = "GetDocumentCrewInfo";
 inline constexpr std::string_view GetDocumentList = "GetDocumentList";
 inline constexpr std::string_view GetTravelInfo = "GetTravelInfo";
 inline constexpr std::string_view GetTravelInfoList = "GetTravelInfoList";
-// These two carry their SIM number in the address: name + SimsourceInAddress + number.
+// These two take the SIM number as their one query parameter `simsource`.
 inline constexpr std::string_view GetUSVISABrf = "GetUSVISABrf";
 inline constexpr std::string_view GetUSVISAInt = "GetUSVISAInt";
-inline constexpr std::string_view SimsourceInAddress = "?simsource=";
 inline constexpr std::string_view GetMonthlyLoadTrans = "GetMonthlyLoadTrans";
 inline constexpr std::string_view GetAllotteeWithSim = "GetAllotteeWithSim";
 inline constexpr std::string_view GetCrewAllotteeInfo = "GetCrewAllotteeInfo";

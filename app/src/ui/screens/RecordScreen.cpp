@@ -129,7 +129,9 @@ void RecordScreen::showStoredSummary()
         show(CrewRecordQuery::offlinePrefix + Globals::dateToString(*written) + " " + Globals::dateToHours(*written));
     panel_->gotoLook(Values);
     viewCache_ = true;
-    if (fillSummary(Globals::readFile(records_.summaryEntry))) loadDetails();
+    fillSummary(Globals::readFile(records_.summaryEntry));
+    // The list is asked for whatever the stored summary held; it has its own stored copy.
+    loadDetails();
 }
 
 // ---------------------------------------------------------------- the list

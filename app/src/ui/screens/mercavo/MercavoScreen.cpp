@@ -146,11 +146,11 @@ void MercavoScreen::loadMercavoDetails(const std::string& categoryName)
 void MercavoScreen::buildGrid(const std::string& answer)
 {
     const AnswerReader reader(answer);
-    // An answer that does not read as XML counts as a failed request.
-    if (!reader.ok() || !reader.root().isElement()) return;
     mercavoNoItem_->setVisible(true);
     double runningY = gridTop;
-    for (const AnswerNode& product : reader.root().child("mercavo").elements()) {
+    // An answer that does not read as XML lists no product.
+    const bool readable = reader.ok() && reader.root().isElement();
+    for (const AnswerNode& product : readable ? reader.root().child("mercavo").elements() : std::vector<AnswerNode>{}) {
         addItem(MercavoItem::make(product.child("description").text(), product.child("price").text(),
                                   product.child("link").text(), product.child("image_url").text()),
                 runningY);

@@ -69,9 +69,11 @@ void USVisaScreen::enterPage()
 
 std::string USVisaScreen::scheduleText(const AnswerNode& root)
 {
+    // Each line stands for a child the answer has, empty or not.
+    const std::size_t children = root.children().size();
     std::string text = root.at(0).text();
-    if (const std::string time = root.at(1).text(); !time.empty()) text += "\n" + time;
-    if (const std::string place = root.at(2).text(); !place.empty()) text += "\nAt: " + place;
+    if (children > 1) text += "\n" + root.at(1).text();
+    if (children > 2) text += "\nAt: " + root.at(2).text();
     return text;
 }
 
