@@ -10,7 +10,7 @@ void SOA::built()
     paymentListContainer_ = &part<platform::Container>("paymentListContainer");
     emptyNote_ = &part("emptyNote");
     backdrop_ = &part("backdrop");
-    part("btnReturn").on(platform::EventType::Release, [this](platform::Event&) { hide(); });
+    part("btnReturn").on(platform::EventType::Press, [this](platform::Event&) { hide(); });
     on(platform::EventType::Frame, [this](platform::Event&) { slide(); });
 }
 

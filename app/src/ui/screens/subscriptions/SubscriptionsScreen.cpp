@@ -201,18 +201,18 @@ void SubscriptionsScreen::checkAndUploadFiles()
     }
 }
 
-// A failure is silent: the file stays for the next showing.
+// A failure is silent: the file stays for the next showing. The chain goes on when the screen
+// has been left: the documents belong to the application, not to the screen.
 void SubscriptionsScreen::upload(const PendingDocument& document)
 {
-    const auto self = weakSelf();
-    Globals::readBitmapData(document.file, [self, document](std::optional<platform::Image> picture) {
+    Globals::readBitmapData(document.file, [document](std::optional<platform::Image> picture) {
         if (!picture) return;
         Globals::uploadImage(
             Globals::CMSAPIURL + std::string(Api::BasePath) + std::string(document.path), *picture,
             std::string(Api::File::file), {{std::string(Api::Param::id), Globals::readFile(pendingIdEntry)}},
-            [self, document](const std::string&) {
+            [document](const std::string&) {
                 if (Globals::fileExists(document.file)) Globals::deleteFile(document.file);
-                if (auto s = self.lock(); s && s->onStage()) s->checkAndUploadFiles();
+                checkAndUploadFiles();
             },
             nullptr, document.loadingText);
     });

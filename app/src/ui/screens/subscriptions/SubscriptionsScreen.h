@@ -39,7 +39,7 @@ public:
     // The payment form with `cashout`, the statement panel otherwise.
     void onItemSelect(const std::string& id, bool cashout = false);
     // Uploads the first pending document; each success deletes its file and goes on.
-    void checkAndUploadFiles();
+    static void checkAndUploadFiles();
     // Opens the sign-up wizard over the list unless one is open.
     void subscribe();
     // Closes the open wizard, if any, and resumes the pending uploads.
@@ -70,7 +70,7 @@ private:
     void showNoData(const char* message);
     void buildList(const std::string& answer);
     void clearList();
-    void upload(const PendingDocument& document);
+    static void upload(const PendingDocument& document);
     std::weak_ptr<SubscriptionsScreen> weakSelf();
 
     platform::Container* itemContainer_ = nullptr;

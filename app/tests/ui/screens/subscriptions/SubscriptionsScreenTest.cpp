@@ -232,6 +232,18 @@ TEST_F(PendingUploadsTest, SalaryCertificateGoesFirstThenTheContractEachDeletedO
     EXPECT_FALSE(dialog->isActive()) << "uploads are silent";
 }
 
+TEST_F(PendingUploadsTest, TheUploadsGoOnWhenTheScreenIsLeft)
+{
+    server.answer(salaryPath, 200, "<Result>OK</Result>");
+    server.answer(contractPath, 200, "<Result>OK</Result>");
+    open();
+    screen->parent()->removeChild(screen.get());
+    screen.reset();
+    ASSERT_TRUE(waitUntil([] { return !exists(Screen::latestContractFile); }));
+    EXPECT_FALSE(exists(Screen::salaryCertificateFile));
+    EXPECT_EQ(server.count(contractPath), 1);
+}
+
 TEST_F(PendingUploadsTest, FailedUploadKeepsItsFileAndHoldsBackTheNext)
 {
     server.answer(salaryPath, 500, "no");
