@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include <charconv>
+#include <limits>
 
 namespace {
 
@@ -18,6 +19,12 @@ const std::map<std::string, std::string>& defaults()
         {"customer_care_details",
          "(02) 8123 4567 local 201 to 205, mobile 0917 800 1234, or care@velmora.example."},
         {"request_timeout_ms", "30000"},
+        // Above a pull the server holds for 25 s plus a slow link's round trips.
+        {"request_deadline_ms", "60000"},
+        // An upload's deadline grows by its body's time at this rate (bits a second): a quarter
+        // of a 64 kbit/s ship's link, for retransmits and the link's other traffic.
+        {"upload_min_rate_bps", "16000"},
+        {"max_answer_bytes", "16777216"},
     };
     return d;
 }
@@ -72,11 +79,14 @@ int Settings::getInt(const std::string& key)
     const auto& text = get(key);
     int value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size()) {
-        const auto it = defaults().find(key);
-        if (it == defaults().end()) return 0;
-        std::from_chars(it->second.data(), it->second.data() + it->second.size(), value);
-    }
+    return ec != std::errc() || ptr != text.data() + text.size() ? defaultInt(key) : value;
+}
+
+int Settings::defaultInt(const std::string& key)
+{
+    const auto it = defaults().find(key);
+    int value = 0;
+    if (it != defaults().end()) std::from_chars(it->second.data(), it->second.data() + it->second.size(), value);
     return value;
 }
 
@@ -93,3 +103,14 @@ std::string Settings::velmoraTeamAvatarUrl()
 }
 const std::string& Settings::customerCareDetails() { return get("customer_care_details"); }
 int Settings::requestTimeoutMs() { return getInt("request_timeout_ms"); }
+int Settings::requestDeadlineMs() { return getInt("request_deadline_ms"); }
+int Settings::maxAnswerBytes() { return getInt("max_answer_bytes"); }
+
+int Settings::uploadDeadlineMs(std::size_t bodyBytes)
+{
+    int rate = getInt("upload_min_rate_bps");
+    if (rate <= 0) rate = defaultInt("upload_min_rate_bps");
+    const auto bodyMs = static_cast<long double>(bodyBytes) * 8000 / rate;
+    const long double total = requestDeadlineMs() + bodyMs;
+    return total >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(total);
+}

@@ -2,6 +2,7 @@
 // The app's configuration: built-in defaults, overridden by settings.ini in the data
 // directory, then by the host's command line (--server). No value is ever logged.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,8 +28,14 @@ public:
     // An address without a scheme lies on the server root.
     static std::string velmoraTeamAvatarUrl();
     static const std::string& customerCareDetails();
-    static int requestTimeoutMs();
+    static int requestTimeoutMs();   // silence between bytes
+    static int requestDeadlineMs();  // a whole request
+    // A whole upload of `bodyBytes`: the request deadline plus the body's time at the lowest
+    // rate an upload is waited for.
+    static int uploadDeadlineMs(std::size_t bodyBytes);
+    static int maxAnswerBytes();
 
 private:
     static std::map<std::string, std::string>& values();
+    static int defaultInt(const std::string& key);
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -43,6 +45,25 @@ TEST_F(SettingsTest, TheAvatarLiesOnTheServerRootUnlessAWholeAddressIsGiven)
     EXPECT_EQ(Settings::velmoraTeamAvatarUrl(), "http://10.0.0.5:8080/images/avatars/velmora-team.png");
     Settings::set("velmora_team_avatar_url", "https://cdn.example.org/team.png");
     EXPECT_EQ(Settings::velmoraTeamAvatarUrl(), "https://cdn.example.org/team.png");
+}
+
+TEST_F(SettingsTest, AnUploadsDeadlineGrowsWithItsBodyAtTheLowestRate)
+{
+    const struct {
+        const char* ini;
+        std::size_t bytes;
+        long long expected;
+    } cases[] = {
+        {"", 0, 60000},
+        {"", 300000, 60000 + 300000LL * 8 * 1000 / 16000},
+        {"request_deadline_ms = 1000\nupload_min_rate_bps = 8000\n", 2000, 1000 + 2000},
+        {"upload_min_rate_bps = 0\n", 16000, 60000 + 8000} /* no rate: the default one */,
+        {"", std::size_t{1} << 40, std::numeric_limits<int>::max()} /* never wraps */,
+    };
+    for (const auto& c : cases) {
+        Settings::load(c.ini);
+        EXPECT_EQ(Settings::uploadDeadlineMs(c.bytes), c.expected) << c.ini << c.bytes;
+    }
 }
 
 }  // namespace

@@ -51,7 +51,15 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string userAgent;
     Bytes body;                  // POST only
-    int timeoutMs = 30000;       // transfer time-out; ends in a failure
+    int timeoutMs = 30000;       // silence between bytes; ends in a failure
+    // The whole exchange, from send() to the answer's last byte: a server that drips its answer
+    // never outlasts it. Ends in a failure.
+    int deadlineMs = 60000;
+    // An answer body longer than this fails like a transport error as soon as the limit is
+    // passed, so an endless answer never fills the memory.
+    std::int64_t maxAnswerBytes = 16 * 1024 * 1024;
+    // Optional: the body's bytes sent so far and in all, as the upload goes, on the UI thread.
+    std::function<void(std::int64_t sent, std::int64_t total)> progress;
 };
 
 struct HttpResponse {
@@ -59,6 +67,7 @@ struct HttpResponse {
     int status = 0;              // 0 when no answer arrived (transport error, time-out)
     Bytes body;
     std::string error;           // transport error text, for debug output only
+    std::int64_t received = 0;   // bytes of the answer body that arrived, also when it failed
 };
 
 using RequestId = std::uint64_t;

@@ -148,14 +148,29 @@ TEST_F(ServerAccessTest, FailuresGiveTheBodyOrTheEmptyText)
     }
 }
 
-TEST_F(ServerAccessTest, AHungServerEndsInTheFailureCallbackWithTheOverlayGone)
+// Each bound from its setting: silence, the whole request's time, the answer's size.
+TEST_F(ServerAccessTest, UnboundedAnswersEndInTheFailureCallbackWithTheOverlayGone)
 {
-    Settings::set("request_timeout_ms", "300");
-    const auto o = get("/hang", "Processing request...");
-    EXPECT_TRUE(overlay->visible());
-    wait(o);
-    EXPECT_FALSE(o->ok);
-    EXPECT_FALSE(overlay->visible());
+    const struct {
+        const char* path;
+        const char* setting;
+        const char* value;
+    } cases[] = {
+        {"/hang", "request_timeout_ms", "300"},
+        {"/drip?every=100", "request_deadline_ms", "600"},
+        {"/endless", "max_answer_bytes", "65536"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Settings::load("");
+        Settings::set(c.setting, c.value);
+        const auto o = get(c.path, "Processing request...");
+        EXPECT_TRUE(overlay->visible());
+        wait(o);
+        EXPECT_FALSE(o->ok);
+        EXPECT_EQ(o->text, "");
+        EXPECT_FALSE(overlay->visible());
+    }
 }
 
 TEST_F(ServerAccessTest, TheOverlayBelongsToTheLatestRequestWithAMessage)

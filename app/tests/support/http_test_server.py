@@ -8,6 +8,9 @@ Prints "listening on 127.0.0.1:PORT" once ready. Routes:
   /hang            accepts and never answers
   /redirect?to=URL 302 to URL
   /file?path=PATH  the bytes of a local file
+  /bytes/N         N bytes, their length announced
+  /drip?every=MS   announces a long answer, then sends one byte every MS milliseconds for ever
+  /endless         an answer without a length that never ends
 """
 import http.server
 import sys
@@ -45,8 +48,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/file":
             with open(query["path"][0], "rb") as f:
                 self.answer(200, f.read(), [("Content-Type", "application/octet-stream")])
+        elif url.path.startswith("/bytes/"):
+            self.answer(200, b"x" * int(url.path.split("/")[2]))
+        elif url.path == "/drip":
+            self.stream(lambda: b"x", int(query["every"][0]) / 1000, {"Content-Length": "1000000"})
+        elif url.path == "/endless":
+            chunk = b"y" * 65536
+            self.stream(lambda: chunk, 0, {})
         else:
             self.answer(404, b"no such route")
+
+    # Writes pieces until the client goes away.
+    def stream(self, piece, pause, headers):
+        self.send_response(200)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(piece())
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            pass
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))

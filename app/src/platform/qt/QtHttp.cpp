@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <map>
@@ -13,6 +14,10 @@ namespace platform {
 namespace {
 
 constexpr int kDefaultTimeoutMs = 30000;
+constexpr int kDefaultDeadlineMs = 60000;
+constexpr std::int64_t kDefaultMaxAnswerBytes = 16 * 1024 * 1024;
+constexpr const char* kDeadlinePassed = "deadline passed";
+constexpr const char* kAnswerTooLarge = "answer too large";
 
 QNetworkRequest toQt(const HttpRequest& request)
 {
@@ -42,14 +47,11 @@ int statusOf(const QNetworkReply& reply)
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-HttpResponse responseOf(QNetworkReply& reply)
+// Status and error of a reply that finished by itself; the body was read as it came.
+HttpResponse responseOf(const QNetworkReply& reply)
 {
     HttpResponse response;
     response.status = statusOf(reply);
-    if (reply.isOpen()) {  // a timed-out reply is closed: there is no body to read
-        const QByteArray body = reply.readAll();
-        response.body.assign(body.begin(), body.end());
-    }
     const bool noError = reply.error() == QNetworkReply::NoError;
     response.ok = noError && response.status >= 200 && response.status < 300;
     if (!noError)
@@ -63,10 +65,14 @@ struct QtHttp::Impl {
     struct Pending {
         QNetworkReply* reply;
         std::function<void(const HttpResponse&)> done;
+        std::function<void(std::int64_t, std::int64_t)> progress;
+        std::int64_t limit;
+        Bytes body;  // the answer so far
+        std::int64_t received = 0;
     };
 
     QNetworkAccessManager manager;
-    QObject listener;  // the context of our connections, so abort() can cut exactly those
+    QObject listener;  // the context of our connections and timers, so abort() can cut exactly those
     std::map<RequestId, Pending> pending;
     RequestId nextId = 1;
 
@@ -97,38 +103,103 @@ struct QtHttp::Impl {
         return std::nullopt;
     }
 
-    void watch(RequestId id, QNetworkReply* reply, const QNetworkRequest& request)
+    // Moves what has arrived into the entry, never more than one byte past its limit; false
+    // once the answer is longer than the limit.
+    static bool readArrived(Pending& entry)
+    {
+        QNetworkReply& reply = *entry.reply;
+        while (reply.isOpen() && reply.bytesAvailable() > 0) {  // a timed-out reply is closed
+            const QByteArray chunk = reply.read(entry.limit - entry.received + 1);
+            if (chunk.isEmpty())
+                break;
+            entry.received += chunk.size();
+            if (entry.received > entry.limit)
+                return false;
+            entry.body.insert(entry.body.end(), chunk.begin(), chunk.end());
+        }
+        return true;
+    }
+
+    void readMore(RequestId id)
+    {
+        const auto it = pending.find(id);
+        if (it != pending.end() && !readArrived(it->second))
+            fail(id, kAnswerTooLarge, 0);
+    }
+
+    // An answer that announces more than the limit is refused before its body comes.
+    void checkLength(RequestId id)
+    {
+        const auto it = pending.find(id);
+        if (it == pending.end())
+            return;
+        const QVariant length = it->second.reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > it->second.limit)
+            fail(id, kAnswerTooLarge, 0);
+    }
+
+    void report(RequestId id, qint64 sent, qint64 total)
+    {
+        // Qt ends an upload with a report of (0, 0): it says nothing about the body.
+        const auto it = pending.find(id);
+        if (it != pending.end() && it->second.progress && total > 0)
+            it->second.progress(sent, total);
+    }
+
+    void watch(RequestId id, QNetworkReply* reply, const QNetworkRequest& request, int deadlineMs)
     {
         // Queued: a completion never runs inside send() or inside another reply's signal.
         QObject::connect(reply, &QNetworkReply::finished, &listener,
-                         [this, id] { finish(id, std::nullopt); }, Qt::QueuedConnection);
+                         [this, id] { complete(id); }, Qt::QueuedConnection);
+        // Read as it comes, so an answer is cut when it passes its limit instead of held whole.
+        QObject::connect(reply, &QIODevice::readyRead, &listener, [this, id] { readMore(id); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &listener, [this, id] { checkLength(id); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &listener,
+                         [this, id](qint64 sent, qint64 total) { report(id, sent, total); }, Qt::QueuedConnection);
+        // Ids are never reused, so a deadline that comes after its request ended finds nothing.
+        QTimer::singleShot(deadlineMs, &listener, [this, id] { fail(id, kDeadlinePassed, 0); });
         const QUrl from = request.url();
         const bool carriesCredentials = request.hasRawHeader("Authorization");
         QObject::connect(reply, &QNetworkReply::redirected, &listener,
                          [this, id, reply, from, carriesCredentials](const QUrl& to) {
                              if (auto refusal = redirectRefusal(from, from.resolved(to), carriesCredentials))
-                                 finish(id, std::move(refusal));
-                             else
-                                 Q_EMIT reply->redirectAllowed();
+                                 return fail(id, std::move(*refusal), statusOf(*reply));
+                             pending.at(id).body.clear();  // the answer is the redirect target's
+                             Q_EMIT reply->redirectAllowed();
                          });
     }
 
-    void finish(RequestId id, std::optional<std::string> refusal)
+    // Ends a request before its reply did (a refused redirect, the deadline, the size limit):
+    // the reply is dropped and the completion gets `error` without a body.
+    void fail(RequestId id, std::string error, int status)
     {
         const auto it = pending.find(id);
         if (it == pending.end())
-            return;  // aborted while the finished() call was queued
+            return;
         Pending entry = std::move(it->second);
         pending.erase(it);
+        drop(*entry.reply);
         HttpResponse response;
-        if (refusal) {
-            response.status = statusOf(*entry.reply);
-            response.error = *refusal;
-            drop(*entry.reply);
-        } else {
-            response = responseOf(*entry.reply);
-            entry.reply->deleteLater();
-        }
+        response.status = status;
+        response.error = std::move(error);
+        response.received = entry.received;
+        if (entry.done)
+            entry.done(response);
+    }
+
+    void complete(RequestId id)
+    {
+        const auto it = pending.find(id);
+        if (it == pending.end())
+            return;  // aborted or ended while the finished() call was queued
+        if (!readArrived(it->second))
+            return fail(id, kAnswerTooLarge, 0);
+        Pending entry = std::move(it->second);
+        pending.erase(it);
+        HttpResponse response = responseOf(*entry.reply);
+        response.body = std::move(entry.body);
+        response.received = entry.received;
+        entry.reply->deleteLater();
         if (entry.done)
             entry.done(response);
     }
@@ -150,8 +221,9 @@ RequestId QtHttp::send(HttpRequest request, std::function<void(const HttpRespons
         reply = impl_->manager.get(qtRequest);
     }
     const RequestId id = impl_->nextId++;
-    impl_->pending.emplace(id, Impl::Pending{reply, std::move(done)});
-    impl_->watch(id, reply, qtRequest);
+    const std::int64_t limit = request.maxAnswerBytes > 0 ? request.maxAnswerBytes : kDefaultMaxAnswerBytes;
+    impl_->pending.emplace(id, Impl::Pending{reply, std::move(done), std::move(request.progress), limit, {}});
+    impl_->watch(id, reply, qtRequest, request.deadlineMs > 0 ? request.deadlineMs : kDefaultDeadlineMs);
     return id;
 }
 

@@ -107,6 +107,71 @@ TEST_F(QtHttpTest, HungServerEndsInFailureAfterTheTransferTimeOut)
     EXPECT_FALSE(http_.inFlight());
 }
 
+TEST_F(QtHttpTest, ADrippingAnswerEndsAtTheDeadline)
+{
+    HttpRequest request = get(server_->url("/drip?every=100"));
+    request.timeoutMs = 5000;  // never silent that long: only the deadline can end it
+    request.deadlineMs = 800;
+    const HttpResponse response = fetch(request);
+    EXPECT_FALSE(response.ok);
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.error, "deadline passed");
+    EXPECT_GT(response.received, 0) << "bytes were still coming";
+    EXPECT_TRUE(response.body.empty());
+    EXPECT_FALSE(http_.inFlight());
+}
+
+TEST_F(QtHttpTest, AnAnswerPastItsLimitFailsWithoutBeingHeld)
+{
+    constexpr std::int64_t limit = 1 << 20;
+    struct Case {
+        std::string path;
+        bool ok;
+    };
+    for (const Case& c : {Case{"/bytes/" + std::to_string(limit), true}, Case{"/bytes/" + std::to_string(limit + 1), false},
+                          Case{"/endless", false}}) {
+        SCOPED_TRACE(c.path);
+        HttpRequest request = get(server_->url(c.path));
+        request.maxAnswerBytes = limit;
+        const HttpResponse response = fetch(request);
+        EXPECT_EQ(response.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(static_cast<std::int64_t>(response.body.size()), limit);
+            continue;
+        }
+        EXPECT_EQ(response.status, 0);
+        EXPECT_EQ(response.error, "answer too large");
+        EXPECT_TRUE(response.body.empty());
+        EXPECT_LE(response.received, limit + 1) << "read on after the limit";
+    }
+    EXPECT_FALSE(http_.inFlight());
+}
+
+TEST_F(QtHttpTest, UploadProgressRisesToTheWholeBodyBeforeTheCompletion)
+{
+    HttpRequest request = get(server_->url("/echo"));
+    request.method = HttpRequest::Method::Post;
+    request.body.assign(300000, 'p');
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    bool completed = false;
+    std::size_t reportsAtCompletion = 0;
+    request.progress = [&](std::int64_t sent, std::int64_t total) {
+        EXPECT_FALSE(completed) << "progress after the completion";
+        reports.emplace_back(sent, total);
+    };
+    http_.send(request, [&](const HttpResponse& r) {
+        EXPECT_TRUE(r.ok);
+        completed = true;
+        reportsAtCompletion = reports.size();
+    });
+    EXPECT_TRUE(reports.empty()) << "reported inside send()";
+    ASSERT_TRUE(TestEventLoop::waitUntil([&] { return completed; }));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reportsAtCompletion, reports.size());
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
+    EXPECT_EQ(reports.back(), std::make_pair(std::int64_t{300000}, std::int64_t{300000}));
+}
+
 TEST_F(QtHttpTest, AbortedRequestNeverCompletes)
 {
     int completions = 0;
