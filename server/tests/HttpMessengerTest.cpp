@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -17,11 +18,14 @@ const std::string kMessenger = "/KDXMobileAPI/api/messenger/";
 class HttpMessenger : public ::testing::Test {
 protected:
     // Sent on a connection signed in as `as`, the sender unless told otherwise.
-    HttpReply push(const std::string& from, const std::string& to, const std::string& text, std::string as = {})
+    HttpReply push(const std::string& from, const std::string& to, const std::string& text, std::string as = {},
+                   std::optional<std::string> clientId = {})
     {
         HttpClient client(server_.port(), server_.tokenFor(as.empty() ? from : as));
-        return client.get(kMessenger + "pushmessage?" +
-                          HttpClient::query({{"sender_control_id", from}, {"recipient_control_id", to}, {"message", text}}));
+        std::map<std::string, std::string> params{{"sender_control_id", from}, {"recipient_control_id", to}, {"message", text}};
+        if (clientId)
+            params.emplace("client_id", *clientId);
+        return client.get(kMessenger + "pushmessage?" + HttpClient::query(params));
     }
     // The texts of one pull, read by position as the app reads them (3rd text, 6th sender).
     static std::vector<std::pair<std::string, std::string>> messagesOf(const std::string& body)
@@ -94,6 +98,31 @@ TEST_F(HttpMessenger, OnlyLinkedPeopleCanWriteToEachOther)
     EXPECT_EQ(push("10022", "20031", "hello").status, 403) << "another crew member's allottee";
     EXPECT_EQ(push("99999", "10021", "hello", "20031").status, 404);
     EXPECT_EQ(push("20031", "10021", "").status, 400);
+}
+
+TEST_F(HttpMessenger, AnUploadSentAgainIsAnsweredAsTheFirstAndStoredOnce)
+{
+    const std::string key = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    const auto waiting = server_.store().countWaitingMessages("20032");
+    const auto first = push("10021", "20032", "hello", {}, key);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_FALSE(XmlAnswer(first.body).text("id").empty());
+    EXPECT_EQ(push("10021", "20032", "hello", {}, key).body, first.body);
+    EXPECT_EQ(server_.store().countWaitingMessages("20032"), waiting + 1);
+    EXPECT_NE(push("10021", "20032", "hello").body, first.body) << "without a key every upload is new";
+    for (const std::string& bad : std::vector<std::string>{"", "a b", "a/b", "caf\xc3\xa9", std::string(65, 'a')})
+        EXPECT_EQ(push("10021", "20032", "hello", {}, bad).status, 400) << bad;
+    EXPECT_EQ(push("10021", "20032", "hello", {}, std::string(64, 'a')).status, 200);
+
+    HttpClient client(server_.port(), server_.tokenFor("10021"));
+    const std::map<std::string, std::string> reply{{"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"},
+                                                   {"responded_by", "10021"}, {"message", "Ready"}, {"client_id", key}};
+    const auto accepted = fleet(client, "RespondToFleetMessage", reply);
+    ASSERT_EQ(accepted.status, 200);
+    // The office's latest message takes no replies now; the repeat was accepted before it.
+    server_.store().addFleetMessage(FleetMessage{0, "FLT-ASIA1", "", "Bulletin", false, server_.clock().now()});
+    EXPECT_EQ(fleet(client, "RespondToFleetMessage", reply).body, accepted.body);
+    EXPECT_EQ(server_.store().fleetResponses("FLT-ASIA1", "ONBOARD", "10021").size(), 1u);
 }
 
 TEST_F(HttpMessenger, FleetThreadGivesOnlyWhatTheDeviceDoesNotHold)

@@ -224,6 +224,33 @@ TEST_P(StoreSuite, ReleasedOrExpiredLeasesAreHandedOutAgainInOrder)
     EXPECT_EQ(store().countWaitingMessages("20031"), 0);
 }
 
+TEST_P(StoreSuite, AClientIdIsStoredOncePerSenderEvenWhenRepeatedAtOnce)
+{
+    const auto fleetMessage = store().addFleetMessage(FleetMessage{0, "F1", "", "to all", true, 100});
+    std::mutex mutex;
+    std::set<std::int64_t> messageIds, replyIds;
+    inParallel(8, [&](int) {
+        const auto message = store().addMessage(Message{0, "10021", "20031", "once", 1000, "c1"});
+        const auto reply = store().addFleetResponse(FleetResponse{0, fleetMessage, "10021", "once", 1000, "c1"});
+        std::lock_guard lock(mutex);
+        messageIds.insert(message);
+        replyIds.insert(reply);
+    });
+    EXPECT_EQ(messageIds.size(), 1u);
+    EXPECT_EQ(replyIds.size(), 1u);
+    EXPECT_EQ(store().countWaitingMessages("20031"), 1);
+    EXPECT_EQ(store().fleetResponses("F1", "", "10021").size(), 1u);
+    EXPECT_EQ(store().fleetResponseByClientId("10021", "c1"), *replyIds.begin());
+
+    // The key is the sender's own: another sender's, and uploads without one, never collide.
+    EXPECT_NE(store().addMessage(Message{0, "10022", "20031", "other sender", 1000, "c1"}), *messageIds.begin());
+    store().addMessage(Message{0, "10021", "20031", "no key", 1000, ""});
+    store().addMessage(Message{0, "10021", "20031", "no key", 1000, ""});
+    EXPECT_EQ(store().countWaitingMessages("20031"), 4);
+    EXPECT_NE(store().addFleetResponse(FleetResponse{0, fleetMessage, "10022", "other", 1000, "c1"}), *replyIds.begin());
+    EXPECT_FALSE(store().fleetResponseByClientId("10021", "c2"));
+}
+
 TEST_P(StoreSuite, FleetThreadsTakeWholeFleetMessagesAndTheirOwnReplies)
 {
     const auto all = store().addFleetMessage(FleetMessage{0, "F1", "", "to all", false, 100});

@@ -11,6 +11,7 @@
 #include "services/TimeText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <variant>
@@ -19,7 +20,19 @@ namespace velmora {
 
 namespace {
 
-
+// The app's own key of an upload, so that one sent again after a lost answer is stored once.
+std::string optionalClientId(const Request& request)
+{
+    const auto id = request.params.find("client_id");
+    if (!id)
+        return {};
+    const bool valid = !id->empty() && id->size() <= 64 && std::all_of(id->begin(), id->end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_';
+    });
+    if (!valid)
+        throw HttpError(400, "parameter client_id must be 1 to 64 letters, digits, '-' or '_'");
+    return *id;
+}
 
 std::string requireMessage(const Request& request)
 {
@@ -37,6 +50,12 @@ Response refusal(const std::string& reason)
     Response response = Response::xml(XmlWriter("Error").element("ExceptionMessage", reason).finish());
     response.status = 403;
     return response;
+}
+
+Response fleetReplyAccepted(std::int64_t id)
+{
+    return Response::xml(
+        XmlWriter("FleetResponse").element("id", std::to_string(id)).element("response", "true").finish());
 }
 
 using ThreadItem = std::variant<const FleetMessage*, const FleetResponse*>;
@@ -58,10 +77,11 @@ Response MessengerService::push(const Request& request)
     const User sender = People::byControlId(context_.store, request.params.require("sender_control_id"));
     const User recipient = People::byControlId(context_.store, request.params.require("recipient_control_id"));
     const std::string text = requireMessage(request);
+    const std::string clientId = optionalClientId(request);
     if (!People::linked(context_.store, sender.controlId, recipient.controlId))
         throw HttpError(403, "these two people cannot write to each other");
     const auto id = context_.store.addMessage(
-        Message{0, sender.controlId, recipient.controlId, text, context_.clock.now()});
+        Message{0, sender.controlId, recipient.controlId, text, context_.clock.now(), clientId});
     return Response::xml(XmlWriter("PushMessage").element("id", std::to_string(id)).element("response", "true").finish());
 }
 
@@ -160,6 +180,12 @@ Response MessengerService::respondToFleet(const Request& request)
 {
     const std::string text = requireMessage(request);
     const std::string& statusCode = request.params.require("status_code");
+    const std::string clientId = optionalClientId(request);
+    // A repeat is answered as its first upload was, whatever the thread holds since.
+    if (!clientId.empty()) {
+        if (const auto id = context_.store.fleetResponseByClientId(request.params.require("responded_by"), clientId))
+            return fleetReplyAccepted(*id);
+    }
     const auto crew = context_.store.userByControlId(request.params.require("responded_by"));
     if (!crew || crew->type != UserType::Crew || crew->fleetCode != request.params.require("fleet_code"))
         return refusal("You are not a crew member of this fleet.");
@@ -168,10 +194,8 @@ Response MessengerService::respondToFleet(const Request& request)
         return refusal("There is no fleet message to reply to.");
     if (!messages.back().canReply)
         return refusal("The fleet office does not accept replies to this message.");
-    const auto id = context_.store.addFleetResponse(
-        FleetResponse{0, messages.back().id, crew->controlId, text, context_.clock.now()});
-    return Response::xml(
-        XmlWriter("FleetResponse").element("id", std::to_string(id)).element("response", "true").finish());
+    return fleetReplyAccepted(context_.store.addFleetResponse(
+        FleetResponse{0, messages.back().id, crew->controlId, text, context_.clock.now(), clientId}));
 }
 
 } // namespace velmora

@@ -47,6 +47,14 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         " last_used_at BIGINT NOT NULL)",
         "CREATE INDEX sessions_person ON sessions (control_id, last_used_at)",
     },
+    {
+        // Uploads sent again after a lost answer are recognised by the key the app gave them;
+        // rows without one (NULL) never collide.
+        "ALTER TABLE messages ADD COLUMN client_id TEXT",
+        "CREATE UNIQUE INDEX messages_client ON messages (sender, client_id)",
+        "ALTER TABLE fleet_responses ADD COLUMN client_id TEXT",
+        "CREATE UNIQUE INDEX fleet_responses_client ON fleet_responses (responded_by, client_id)",
+    },
 };
 
 constexpr std::string_view kCreateVersionTable = "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)";
@@ -120,8 +128,10 @@ constexpr std::string_view kSelectUpdateCounters =
     " (SELECT fields FROM entries WHERE collection = 'privacy_policy' AND owner = '' ORDER BY id DESC LIMIT 1)"
     " FROM users u WHERE u.control_id = ?";
 
+// A repeated client id updates nothing that matters, so the row it names gives its id back.
 constexpr std::string_view kInsertMessage =
-    "INSERT INTO messages (sender, recipient, body, sent_at) VALUES (?, ?, ?, ?) RETURNING id";
+    "INSERT INTO messages (sender, recipient, body, sent_at, client_id) VALUES (?, ?, ?, ?, ?)"
+    " ON CONFLICT (sender, client_id) DO UPDATE SET client_id = excluded.client_id RETURNING id";
 // Most pulls find nothing; this read spares them the write lock, and answers for the person too.
 constexpr std::string_view kAnyLeasable =
     "SELECT CASE WHEN EXISTS (SELECT 1 FROM messages WHERE recipient = u.control_id AND delivered = 0"
@@ -149,8 +159,11 @@ constexpr std::string_view kSelectFleetMessages =
     "SELECT id, fleet_code, status_code, body, can_reply, sent_at FROM fleet_messages"
     " WHERE fleet_code = ? AND (status_code = ? OR status_code = '') ORDER BY id";
 constexpr std::string_view kInsertFleetResponse =
-    "INSERT INTO fleet_responses (fleet_message_id, responded_by, body, responded_at) VALUES (?, ?, ?, ?)"
-    " RETURNING id";
+    "INSERT INTO fleet_responses (fleet_message_id, responded_by, body, responded_at, client_id)"
+    " VALUES (?, ?, ?, ?, ?)"
+    " ON CONFLICT (responded_by, client_id) DO UPDATE SET client_id = excluded.client_id RETURNING id";
+constexpr std::string_view kSelectFleetResponseByClient =
+    "SELECT id FROM fleet_responses WHERE responded_by = ? AND client_id = ?";
 constexpr std::string_view kSelectFleetResponses =
     "SELECT r.id, r.fleet_message_id, r.responded_by, r.body, r.responded_at FROM fleet_responses r"
     " JOIN fleet_messages m ON m.id = r.fleet_message_id"
@@ -518,7 +531,8 @@ std::optional<UpdateCounters> SqlStore::updateCounters(const std::string& contro
 
 std::int64_t SqlStore::addMessage(const Message& message)
 {
-    return run(kInsertMessage, {message.senderControlId, message.recipientControlId, message.body, message.sentAt})
+    return run(kInsertMessage, {message.senderControlId, message.recipientControlId, message.body, message.sentAt,
+                                nullWhenEmpty(message.clientId)})
         .at(0)
         .integer(0);
 }
@@ -572,10 +586,19 @@ std::vector<FleetMessage> SqlStore::fleetMessages(const std::string& fleetCode, 
 
 std::int64_t SqlStore::addFleetResponse(const FleetResponse& response)
 {
-    return run(kInsertFleetResponse,
-               {response.fleetMessageId, response.respondedBy, response.body, response.respondedAt})
+    return run(kInsertFleetResponse, {response.fleetMessageId, response.respondedBy, response.body,
+                                      response.respondedAt, nullWhenEmpty(response.clientId)})
         .at(0)
         .integer(0);
+}
+
+std::optional<std::int64_t> SqlStore::fleetResponseByClientId(const std::string& respondedBy,
+                                                              const std::string& clientId)
+{
+    const auto rows = run(kSelectFleetResponseByClient, {respondedBy, clientId});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front().integer(0);
 }
 
 std::vector<FleetResponse> SqlStore::fleetResponses(const std::string& fleetCode, const std::string& statusCode,

@@ -71,6 +71,8 @@ public:
     std::int64_t addFleetMessage(const FleetMessage& message) override;
     std::vector<FleetMessage> fleetMessages(const std::string& fleetCode, const std::string& statusCode) override;
     std::int64_t addFleetResponse(const FleetResponse& response) override;
+    std::optional<std::int64_t> fleetResponseByClientId(const std::string& respondedBy,
+                                                        const std::string& clientId) override;
     std::vector<FleetResponse> fleetResponses(const std::string& fleetCode, const std::string& statusCode,
                                               const std::string& respondedBy) override;
 

@@ -69,6 +69,7 @@ struct Message {
     std::int64_t id = 0;
     std::string senderControlId, recipientControlId, body;
     std::int64_t sentAt = 0;
+    std::string clientId;  // the sender's own key of the message, unique per sender; empty when none
 };
 
 struct FleetMessage {
@@ -85,6 +86,7 @@ struct FleetResponse {
     std::int64_t fleetMessageId = 0;
     std::string respondedBy, body;
     std::int64_t respondedAt = 0;
+    std::string clientId;  // the responder's own key of the reply, unique per responder; empty when none
 };
 
 struct Subscription {
@@ -172,6 +174,8 @@ public:
 
     // Person-to-person messages. A pull leases the waiting messages to one answer; the lease is
     // settled once the answer has been written (delivered) or has failed (handed out again).
+    // Gives the message's id; a message whose client id its sender used before is not stored
+    // again, and the id is the first one's (one statement, so servers sharing the store agree).
     virtual std::int64_t addMessage(const Message& message) = 0;
     // Whether a pull at `now` would find a message; nothing when no person has that control id.
     // One statement, as most pulls find nothing and this is all they need.
@@ -184,7 +188,10 @@ public:
     virtual std::int64_t addFleetMessage(const FleetMessage& message) = 0;
     // Oldest first; messages for the status code and for the whole fleet.
     virtual std::vector<FleetMessage> fleetMessages(const std::string& fleetCode, const std::string& statusCode) = 0;
+    // Like addMessage: a client id the responder used before gives the first reply's id.
     virtual std::int64_t addFleetResponse(const FleetResponse& response) = 0;
+    virtual std::optional<std::int64_t> fleetResponseByClientId(const std::string& respondedBy,
+                                                                const std::string& clientId) = 0;
     virtual std::vector<FleetResponse> fleetResponses(const std::string& fleetCode, const std::string& statusCode,
                                                       const std::string& respondedBy) = 0;
 
