@@ -91,6 +91,44 @@ TEST_F(HttpMessenger, AMessageWhoseAnswerWasNotWrittenComesAgainAtTheNextPull)
     EXPECT_TRUE(messagesOf(client.get(kMessenger + "popmessage?recipient_control_id=10021").body).empty());
 }
 
+TEST_F(HttpMessenger, AcknowledgedPullsOfferWhatIsNotAcknowledgedAgainInOrder)
+{
+    HttpClient client(server_.port(), server_.tokenFor("10021"));
+    auto pull = [&](const std::string& ack) {
+        const auto reply = client.get(kMessenger + "popmessage?" + HttpClient::query({{"recipient_control_id", "10021"}, {"ack", ack}}));
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        std::vector<std::string> ids;
+        const XmlAnswer answer(reply.body);
+        for (auto message : XmlAnswer::children(answer.root()))
+            ids.emplace_back(message.child("id").text().as_string());
+        return ids;
+    };
+    ASSERT_EQ(push("20031", "10021", "three").status, 200);
+    // The seed holds two messages for 10021 already, and one of his for 20031.
+    const auto offered = pull("");
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_LT(std::stoll(offered[0]), std::stoll(offered[1]));
+    EXPECT_LT(std::stoll(offered[1]), std::stoll(offered[2]));
+    EXPECT_EQ(pull(""), offered) << "nothing acknowledged: the same again";
+    EXPECT_EQ(pull(offered[0]), (std::vector<std::string>{offered[1], offered[2]}));
+
+    HttpClient daughter(server_.port(), server_.tokenFor("20031"));
+    const XmlAnswer hers(daughter.get(kMessenger + "popmessage?recipient_control_id=20031&ack=").body);
+    ASSERT_EQ(XmlAnswer::children(hers.root()).size(), 1u);
+    const std::string herId = XmlAnswer::children(hers.root()).front().child("id").text().as_string();
+    EXPECT_EQ(pull(herId + "," + offered[1]), (std::vector<std::string>{offered[2]}));
+    EXPECT_EQ(server_.store().countWaitingMessages("20031"), 1) << "his ack of her message changed nothing";
+
+    for (const std::string bad : {"x", "1,,2", "1,", "-1", "1 2"})
+        EXPECT_EQ(client.get(kMessenger + "popmessage?" + HttpClient::query({{"recipient_control_id", "10021"}, {"ack", bad}})).status, 400) << bad;
+    std::string tooMany = "1";
+    for (int i = 0; i < 200; ++i)
+        tooMany += ",1";
+    EXPECT_EQ(client.get(kMessenger + "popmessage?recipient_control_id=10021&ack=" + tooMany).status, 400);
+    EXPECT_TRUE(pull(offered[2]).empty());
+    EXPECT_EQ(server_.store().countWaitingMessages("10021"), 0);
+}
+
 TEST_F(HttpMessenger, OnlyLinkedPeopleCanWriteToEachOther)
 {
     EXPECT_EQ(push("20031", "10021", "hello").status, 200);

@@ -251,6 +251,38 @@ TEST_P(StoreSuite, AClientIdIsStoredOncePerSenderEvenWhenRepeatedAtOnce)
     EXPECT_FALSE(store().fleetResponseByClientId("10021", "c2"));
 }
 
+TEST_P(StoreSuite, AcknowledgedMessagesAreDeliveredOnlyForTheirRecipient)
+{
+    store().addUser(person("20031", "", UserType::Allottee));
+    EXPECT_EQ(store().undeliveredMessages("nobody", 50), std::nullopt);
+    EXPECT_EQ(store().undeliveredMessages("20031", 50)->size(), 0u);
+    std::vector<std::int64_t> mine;
+    for (int i = 0; i < 3; ++i)
+        mine.push_back(store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000}));
+    const auto theirs = store().addMessage(Message{0, "10021", "20032", "not for 20031", 1000});
+    store().leaseMessages("20031", "lease", 1000, 1030, 1);
+    const auto ids = [&] {
+        std::vector<std::int64_t> out;
+        const auto messages = store().undeliveredMessages("20031", 50);
+        for (const auto& message : messages.value())
+            out.push_back(message.id);
+        return out;
+    };
+    EXPECT_EQ(ids(), mine) << "leased or not, in id order";
+    EXPECT_EQ(store().undeliveredMessages("20031", 2)->size(), 2u);
+
+    store().acknowledgeMessages("20031", {mine[0], theirs, 999999});
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{mine[1], mine[2]}));
+    EXPECT_EQ(store().countWaitingMessages("20032"), 1) << "another person's message is left as it was";
+    // More ids than one statement takes: the last one is acknowledged too.
+    std::vector<std::int64_t> many(120, 999999);
+    many.back() = mine[2];
+    store().acknowledgeMessages("20031", many);
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{mine[1]}));
+    store().settleLease("lease", false);
+    EXPECT_EQ(store().countWaitingMessages("20031"), 1) << "a lease settled late changes nothing acknowledged";
+}
+
 TEST_P(StoreSuite, FleetThreadsTakeWholeFleetMessagesAndTheirOwnReplies)
 {
     const auto all = store().addFleetMessage(FleetMessage{0, "F1", "", "to all", false, 100});

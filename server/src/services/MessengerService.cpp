@@ -34,6 +34,28 @@ std::string optionalClientId(const Request& request)
     return *id;
 }
 
+// The `ack` of a pull: decimal ids separated by commas; empty names none.
+std::vector<std::int64_t> acknowledgedIds(std::string_view text)
+{
+    std::vector<std::int64_t> ids;
+    if (text.empty())
+        return ids;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = text.find(',', at);
+        const std::string_view part = text.substr(at, comma == std::string_view::npos ? comma : comma - at);
+        std::int64_t id = 0;
+        const auto [stop, ec] = std::from_chars(part.data(), part.data() + part.size(), id);
+        if (part.empty() || ec != std::errc() || stop != part.data() + part.size() || id < 0)
+            throw HttpError(400, "parameter ack must be message ids separated by commas");
+        ids.push_back(id);
+        if (ids.size() > MessengerService::kMaxAck)
+            throw HttpError(400, "parameter ack names more than " + std::to_string(MessengerService::kMaxAck) + " ids");
+        if (comma == std::string_view::npos)
+            return ids;
+        at = comma + 1;
+    }
+}
+
 std::string requireMessage(const Request& request)
 {
     const std::string& text = request.params.require("message");
@@ -88,6 +110,8 @@ Response MessengerService::push(const Request& request)
 Response MessengerService::pop(const Request& request)
 {
     const std::string& recipient = request.params.require("recipient_control_id");
+    if (const auto ack = request.params.find("ack"))
+        return Response::xml(messagesAnswer(pullAcknowledged(recipient, acknowledgedIds(*ack))));
     const std::int64_t now = context_.clock.now();
     const auto waiting = context_.store.anyLeasable(recipient, now);
     if (!waiting)
@@ -99,6 +123,35 @@ Response MessengerService::pop(const Request& request)
         lease = Secrets::token();
         messages = context_.store.leaseMessages(recipient, lease, now, now + kLeaseSeconds, kMaxPull);
     }
+    Response response = Response::xml(messagesAnswer(messages));
+    if (messages.empty())
+        return response;
+    Store& store = context_.store;
+    response.onSent = [&store, lease](bool written) {
+        try {
+            store.settleLease(lease, written);
+        } catch (const std::exception& failure) {
+            // The lease runs out on its own; the messages are then offered again.
+            ServerLog::error(std::string("settling a message lease: ") + failure.what());
+        }
+    };
+    return response;
+}
+
+std::vector<Message> MessengerService::pullAcknowledged(const std::string& recipient,
+                                                        const std::vector<std::int64_t>& acknowledged)
+{
+    // What the app has stored is delivered before the offer is chosen; the offer itself changes
+    // nothing, so an answer that is lost is simply offered again.
+    context_.store.acknowledgeMessages(recipient, acknowledged);
+    auto messages = context_.store.undeliveredMessages(recipient, kMaxPull);
+    if (!messages)
+        throw HttpError(404, "unknown control id");
+    return std::move(*messages);
+}
+
+std::string MessengerService::messagesAnswer(const std::vector<Message>& messages)
+{
     std::map<std::string, std::string> senderNames;
     XmlWriter xml("Messages");
     for (const auto& message : messages) {
@@ -117,19 +170,7 @@ Response MessengerService::pop(const Request& request)
             .element("sender_control_id", message.senderControlId)
             .close();
     }
-    Response response = Response::xml(xml.finish());
-    if (messages.empty())
-        return response;
-    Store& store = context_.store;
-    response.onSent = [&store, lease](bool written) {
-        try {
-            store.settleLease(lease, written);
-        } catch (const std::exception& failure) {
-            // The lease runs out on its own; the messages are then offered again.
-            ServerLog::error(std::string("settling a message lease: ") + failure.what());
-        }
-    };
-    return response;
+    return xml.finish();
 }
 
 User MessengerService::fleetMember(const Request& request)

@@ -14,6 +14,8 @@ class MessengerService {
 public:
     static constexpr std::size_t kMaxMessageBytes = 4000;
     static constexpr std::int64_t kMaxPull = 50;
+    // Ids one pull may acknowledge.
+    static constexpr std::size_t kMaxAck = 200;
     // How long a pulled message waits for its answer to be written before it is offered again.
     static constexpr std::int64_t kLeaseSeconds = 30;
 
@@ -27,6 +29,8 @@ public:
 
 private:
     User fleetMember(const Request& request);
+    std::vector<Message> pullAcknowledged(const std::string& recipient, const std::vector<std::int64_t>& acknowledged);
+    std::string messagesAnswer(const std::vector<Message>& messages);
 
     ServiceContext& context_;
 };

@@ -150,6 +150,20 @@ constexpr std::string_view kDeliverLease =
     "UPDATE messages SET delivered = 1, lease_token = NULL WHERE lease_token = ?";
 constexpr std::string_view kReleaseLease =
     "UPDATE messages SET lease_until = 0, lease_token = NULL WHERE lease_token = ? AND delivered = 0";
+// The recipient, then kAckBatch ids; places left over are NULL, which matches no id.
+constexpr std::size_t kAckBatch = 50;
+const std::string kAcknowledgeMessages = [] {
+    std::string sql = "UPDATE messages SET delivered = 1, lease_token = NULL WHERE recipient = ? AND delivered = 0"
+                      " AND id IN (?";
+    for (std::size_t i = 1; i < kAckBatch; ++i)
+        sql += ", ?";
+    return sql + ")";
+}();
+// The person's row comes along (with NULLs when nothing waits), so an unknown person shows in this one read.
+constexpr std::string_view kSelectUndelivered =
+    "SELECT m.id, m.sender, m.recipient, m.body, m.sent_at FROM users u"
+    " LEFT JOIN messages m ON m.recipient = u.control_id AND m.delivered = 0"
+    " WHERE u.control_id = ? ORDER BY m.id LIMIT ?";
 constexpr std::string_view kCountWaiting = "SELECT COUNT(*) FROM messages WHERE recipient = ? AND delivered = 0";
 
 constexpr std::string_view kInsertFleetMessage =
@@ -219,6 +233,12 @@ User readUser(const SqlRow& row)
     user.pinHash = row.text(11);
     user.pinVerifiedAt = row.integer(12);
     return user;
+}
+
+// The columns id, sender, recipient, body, sent_at.
+Message readMessage(const SqlRow& row)
+{
+    return Message{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4)};
 }
 
 Relation readRelation(const SqlRow& row)
@@ -307,11 +327,15 @@ void SqlStore::migrate()
 
 SqlRows SqlStore::run(std::string_view sql, std::initializer_list<SqlValue> params)
 {
-    const std::span<const SqlValue> values(params.begin(), params.size());
+    return run(sql, std::span<const SqlValue>(params.begin(), params.size()));
+}
+
+SqlRows SqlStore::run(std::string_view sql, std::span<const SqlValue> params)
+{
     if (tCurrent.store == this)
-        return tCurrent.connection->run(sql, values);
+        return tCurrent.connection->run(sql, params);
     auto lease = pool_->acquire();
-    return (*lease).run(sql, values);
+    return (*lease).run(sql, params);
 }
 
 void SqlStore::inTransaction(const std::function<void()>& work)
@@ -551,7 +575,7 @@ std::vector<Message> SqlStore::leaseMessages(const std::string& recipientControl
     std::vector<Message> out;
     for (const auto& row :
          run(leaseMessagesSql_, {leaseToken, leaseUntil, recipientControlId, now, recipientControlId, now, limit}))
-        out.push_back(Message{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4)});
+        out.push_back(readMessage(row));
     // RETURNING gives no order; the app stores messages in the order it reads them.
     std::sort(out.begin(), out.end(), [](const Message& a, const Message& b) { return a.id < b.id; });
     return out;
@@ -560,6 +584,35 @@ std::vector<Message> SqlStore::leaseMessages(const std::string& recipientControl
 void SqlStore::settleLease(const std::string& leaseToken, bool delivered)
 {
     run(delivered ? kDeliverLease : kReleaseLease, {leaseToken});
+}
+
+void SqlStore::acknowledgeMessages(const std::string& recipientControlId, const std::vector<std::int64_t>& ids)
+{
+    if (ids.empty())
+        return;
+    inTransaction([&] {
+        for (std::size_t from = 0; from < ids.size(); from += kAckBatch) {
+            std::vector<SqlValue> values(kAckBatch + 1, SqlValue(nullptr));
+            values[0] = recipientControlId;
+            for (std::size_t i = from; i < std::min(ids.size(), from + kAckBatch); ++i)
+                values[i - from + 1] = ids[i];
+            run(kAcknowledgeMessages, values);
+        }
+    });
+}
+
+std::optional<std::vector<Message>> SqlStore::undeliveredMessages(const std::string& recipientControlId,
+                                                                  std::int64_t limit)
+{
+    const auto rows = run(kSelectUndelivered, {recipientControlId, limit});
+    if (rows.empty())
+        return std::nullopt;
+    std::vector<Message> out;
+    for (const auto& row : rows) {
+        if (!row.isNull(0))
+            out.push_back(readMessage(row));
+    }
+    return out;
 }
 
 std::int64_t SqlStore::countWaitingMessages(const std::string& recipientControlId)

@@ -4,6 +4,7 @@
 #include "store/Store.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,9 @@ public:
     std::vector<Message> leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,
                                        std::int64_t now, std::int64_t leaseUntil, std::int64_t limit) override;
     void settleLease(const std::string& leaseToken, bool delivered) override;
+    void acknowledgeMessages(const std::string& recipientControlId, const std::vector<std::int64_t>& ids) override;
+    std::optional<std::vector<Message>> undeliveredMessages(const std::string& recipientControlId,
+                                                            std::int64_t limit) override;
     std::int64_t countWaitingMessages(const std::string& recipientControlId) override;
 
     std::int64_t addFleetMessage(const FleetMessage& message) override;
@@ -87,6 +91,7 @@ protected:
 
 private:
     SqlRows run(std::string_view sql, std::initializer_list<SqlValue> params);
+    SqlRows run(std::string_view sql, std::span<const SqlValue> params);
     std::optional<User> oneUser(std::string_view sql, const std::string& key);
     void migrate();
 

@@ -183,6 +183,14 @@ public:
     virtual std::vector<Message> leaseMessages(const std::string& recipientControlId, const std::string& leaseToken,
                                                std::int64_t now, std::int64_t leaseUntil, std::int64_t limit) = 0;
     virtual void settleLease(const std::string& leaseToken, bool delivered) = 0;
+    // Acknowledged delivery, in place of leases: a message stays undelivered until the app says
+    // it has stored it. Marks those of `ids` that are addressed to the recipient delivered;
+    // other and unknown ids change nothing.
+    virtual void acknowledgeMessages(const std::string& recipientControlId, const std::vector<std::int64_t>& ids) = 0;
+    // The recipient's oldest undelivered messages, leased or not, in id order; nothing when no
+    // person has that control id. One read.
+    virtual std::optional<std::vector<Message>> undeliveredMessages(const std::string& recipientControlId,
+                                                                    std::int64_t limit) = 0;
     virtual std::int64_t countWaitingMessages(const std::string& recipientControlId) = 0;
 
     virtual std::int64_t addFleetMessage(const FleetMessage& message) = 0;
