@@ -168,12 +168,23 @@ void ServerAccess::uploadImage(const std::string& url, const platform::Image& pi
     request.url = url;
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + UploadPostHelper::getBoundary()},
                        {"Cache-Control", "no-cache"}};
-    const auto jpeg = platform::services().images->encodeJpeg(picture, uploadJpegQuality);
+    // A phone photo at full size takes minutes on a ship's link; at this size a document
+    // stays legible.
+    const auto& images = *platform::services().images;
+    const auto jpeg = images.encodeJpeg(images.fitWithin(picture, uploadLongSide), uploadJpegQuality);
     request.body = UploadPostHelper::getPostData(imgName, jpeg, params);
+    // Reports arrive later on the UI thread, once the handle below is set.
+    const auto owner = std::make_shared<std::weak_ptr<PendingRequest>>();
+    request.progress = [owner](std::int64_t sent, std::int64_t total) {
+        const auto self = owner->lock();
+        if (self && Globals::loadingMessage)
+            Globals::loadingMessage->showProgress(self, static_cast<int>(sent * 100 / total));
+    };
     // The answer goes over as it came: uploads are not normalised.
     auto pending = send(std::move(request), [success, failed](const platform::HttpResponse& r) {
         runContained(r.ok ? success : failed, bodyText(r.body));
     });
+    *owner = pending;
     if (cancelMessage.empty() || !Globals::loadingMessage) return;
     Globals::loadingMessage->setVisible(false);
     Globals::loadingMessage->allowInterrupt(pending, cancelMessage);

@@ -1,7 +1,8 @@
 #pragma once
 // Requests to the servers: GETs with the normalised answer, and the multipart picture upload.
 // Both drive the loading overlay: it belongs to the latest request that carried a message and
-// only that request's completion hides it, after its callback has run.
+// only that request's completion hides it, after its callback has run. An upload shows its
+// progress there.
 // Requests to the server root carry the session token while one is held; a 401 from there
 // ends the session instead of running the request's callbacks.
 
@@ -26,6 +27,7 @@ public:
         "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_12_3) AppleWebKit/537.36 (KHTML, like Gecko) "
         "Chrome/57.0.2987.98 Safari/537.36";
     static constexpr int uploadJpegQuality = 80;
+    static constexpr int uploadLongSide = 1600;  // pixels: larger pictures are scaled down first
     static constexpr const char* sessionEndedMessage = "Your session has ended. Please sign in again.";
 
     static void httpGet(const std::string& url, Callback success, Callback failed, const std::string& cancelMessage,

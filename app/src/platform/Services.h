@@ -89,6 +89,9 @@ public:
     virtual ~ImageCodec() = default;
     virtual std::optional<Image> decode(const Bytes& bytes) const = 0;
     virtual Bytes encodeJpeg(const Image& image, int quality) const = 0;
+    // The image smoothly scaled, aspect kept, so that its longer side is at most `longSide`;
+    // a smaller image comes back as it is.
+    virtual Image fitWithin(const Image& image, int longSide) const = 0;
     // Loads from an http(s) address or an absolute file path and decodes; `done` runs on the UI
     // thread with nullopt on failure. cancel() stops it and the callback never runs.
     virtual LoadId load(const std::string& source, std::function<void(std::optional<Image>)> done) = 0;

@@ -41,8 +41,22 @@ void LoadingMessage::allowInterrupt(PendingRequestPtr loader, const std::string&
     setVisible(true);
     // The card is laid out around the middle of the design height.
     if (const platform::Stage* s = stage()) setY(std::round((s->stageHeight() - designHeight() * scaleY()) / 2));
-    for (platform::TextField* label : labels_) label->setText(strMessage);
+    message_ = strMessage;
+    percent_ = -1;
+    setLabels(message_);
     targetLoader_ = std::move(loader);
+}
+
+void LoadingMessage::showProgress(const PendingRequestPtr& loader, int percent)
+{
+    if (!loader || loader != targetLoader_ || percent == percent_) return;
+    percent_ = percent;
+    setLabels(message_ + " " + std::to_string(percent) + "%");
+}
+
+void LoadingMessage::setLabels(const std::string& text)
+{
+    for (platform::TextField* label : labels_) label->setText(text);
 }
 
 void LoadingMessage::dismiss()

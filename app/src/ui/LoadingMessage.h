@@ -21,6 +21,8 @@ public:
 
     // Shows the overlay with `strMessage`; `loader` becomes the request it belongs to.
     void allowInterrupt(PendingRequestPtr loader, const std::string& strMessage);
+    // The message followed by " N%", while `loader` is still the request the overlay belongs to.
+    void showProgress(const PendingRequestPtr& loader, int percent);
     // Forgets the request and hides the overlay.
     void dismiss();
     PendingRequestPtr targetLoader() const { return targetLoader_; }
@@ -33,9 +35,12 @@ protected:
 
 private:
     void cancel();
+    void setLabels(const std::string& text);
 
     // Each look has its own card; both show the message, whichever look comes up.
     std::vector<platform::TextField*> labels_;
     platform::Element* btnCancel_ = nullptr;
     PendingRequestPtr targetLoader_;
+    std::string message_;
+    int percent_ = -1;  // none shown
 };

@@ -243,6 +243,45 @@ TEST_F(ServerAccessTest, UploadsPostTheMultipartBodyAndHandTheAnswerOverRaw)
     EXPECT_FALSE(overlay->visible());
 }
 
+// A large photo goes up scaled to 1600 pixels on its long side, aspect kept; a small one as it
+// is. The overlay counts the upload up to 100% before the answer's callback runs.
+TEST_F(ServerAccessTest, UploadsScaleLargePicturesDownAndShowTheirProgress)
+{
+    const struct {
+        int width, height;
+        int sentWidth, sentHeight;
+    } cases[] = {
+        {4000, 3000, 1600, 1200},
+        {1200, 2400, 800, 1600},
+        {800, 600, 800, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        auto pixels = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(c.width) * c.height);
+        for (std::size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+        bool done = false;
+        std::string answer, labelAtAnswer;
+        Globals::uploadImage(
+            server.url("/echo"), platform::Image{c.width, c.height, pixels}, "file", {{"id", "42"}},
+            [&](const std::string& t) {
+                answer = t;
+                labelAtAnswer = overlay->label().text();
+                done = true;
+            },
+            nullptr, "Uploading...");
+        ASSERT_TRUE(TestEventLoop::waitUntil([&] { return done; }, 10000));
+        EXPECT_EQ(labelAtAnswer, "Uploading... 100%");
+        const std::string head = "Content-Type: image/jpeg\r\n\r\n";
+        const auto from = answer.find(head) + head.size();
+        const auto to = answer.rfind("\r\n--");
+        ASSERT_LT(from, to);
+        const auto sent = services.images->decode(platform::Bytes(answer.begin() + from, answer.begin() + to));
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(sent->width, c.sentWidth);
+        EXPECT_EQ(sent->height, c.sentHeight);
+    }
+}
+
 TEST_F(ServerAccessTest, TheTokenGoesOnlyToTheServerRootAndOnlyWhileHeld)
 {
     const std::string root = server.url("/");

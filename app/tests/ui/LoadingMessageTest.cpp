@@ -58,6 +58,28 @@ TEST_F(LoadingMessageTest, MessageShowsInWhicheverLookComesUp)
     EXPECT_EQ(overlay->label().text(), "Uploading...");
 }
 
+TEST_F(LoadingMessageTest, ProgressFollowsTheMessageOnlyForTheRequestItBelongsTo)
+{
+    overlay->gotoLook(1);
+    overlay->setCancelVisible(true);
+    overlay->allowInterrupt(first, "Uploading...");
+    overlay->showProgress(first, 45);
+    EXPECT_EQ(overlay->label().text(), "Uploading... 45%");
+    overlay->gotoLook(2);
+    EXPECT_EQ(overlay->label().text(), "Uploading... 45%") << "in either look";
+    overlay->gotoLook(1);
+    EXPECT_TRUE(overlay->part("btnCancel").visible()) << "the cancel stays";
+
+    overlay->allowInterrupt(second, "Sending...");
+    EXPECT_EQ(overlay->label().text(), "Sending...") << "a new request starts without a figure";
+    overlay->showProgress(first, 90);
+    EXPECT_EQ(overlay->label().text(), "Sending...") << "not the overlay's request any more";
+    overlay->dismiss();
+    overlay->showProgress(second, 100);
+    EXPECT_EQ(overlay->label().text(), "Sending...");
+    EXPECT_FALSE(overlay->visible());
+}
+
 TEST_F(LoadingMessageTest, CancelClosesTheTargetAndHides)
 {
     overlay->gotoLook(1);

@@ -20,6 +20,12 @@ std::optional<Image> fromQImage(const QImage& decoded)
     return imageFromQImage(decoded);
 }
 
+// Pixels for every point of the image: a QImage over fewer would read past them.
+bool wellFormed(const Image& image)
+{
+    return !image.isNull() && image.pixels->size() >= static_cast<std::size_t>(image.width) * image.height;
+}
+
 bool isWebAddress(const std::string& source)
 {
     return source.starts_with("http://") || source.starts_with("https://");
@@ -48,7 +54,7 @@ std::optional<Image> QtImageCodec::decode(const Bytes& bytes) const { return dec
 
 Bytes QtImageCodec::encodeJpeg(const Image& image, int quality) const
 {
-    if (image.isNull() || image.pixels->size() < static_cast<std::size_t>(image.width) * image.height)
+    if (!wellFormed(image))
         return {};
     const QImage view = wrapAsQImage(image);  // the JPEG writer drops the alpha channel
     QByteArray out;
@@ -57,6 +63,14 @@ Bytes QtImageCodec::encodeJpeg(const Image& image, int quality) const
     if (!view.save(&buffer, "JPEG", std::clamp(quality, 1, 100)))
         return {};
     return Bytes(out.begin(), out.end());
+}
+
+Image QtImageCodec::fitWithin(const Image& image, int longSide) const
+{
+    if (!wellFormed(image) || longSide <= 0 || std::max(image.width, image.height) <= longSide)
+        return image;
+    return imageFromQImage(
+        wrapAsQImage(image).scaled(longSide, longSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 LoadId QtImageCodec::load(const std::string& source, std::function<void(std::optional<Image>)> done)

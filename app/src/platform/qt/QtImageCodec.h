@@ -16,6 +16,7 @@ public:
 
     std::optional<Image> decode(const Bytes& bytes) const override;
     Bytes encodeJpeg(const Image& image, int quality) const override;
+    Image fitWithin(const Image& image, int longSide) const override;
     LoadId load(const std::string& source, std::function<void(std::optional<Image>)> done) override;
     void cancel(LoadId id) override;
 
