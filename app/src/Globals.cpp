@@ -101,6 +101,16 @@ const char* const kMigrationVer3[] = {
     "INSERT INTO cache (name, content) VALUES ('Version', 'Ver3')",
 };
 
+// Delivery exactly once: the id the app gives each message it writes, the server's id of each
+// pulled one (stored at most once), and the mark of an upload the server refused.
+const char* const kMigrationVer4[] = {
+    "ALTER TABLE messages ADD COLUMN client_id TEXT",
+    "ALTER TABLE messages ADD COLUMN server_id TEXT",
+    "ALTER TABLE messages ADD COLUMN not_sent INTEGER DEFAULT 0",
+    "CREATE UNIQUE INDEX IF NOT EXISTS messages_server_id ON messages (server_id)",
+    "INSERT INTO cache (name, content) VALUES ('Version', 'Ver4')",
+};
+
 const char* const kSelectEntry = "SELECT * FROM cache WHERE name = :name";
 
 }  // namespace
@@ -118,11 +128,12 @@ bool Globals::initialize()
     if (database().open(path, Settings::databaseKey()) != Database::OpenResult::Opened) return false;
 
     for (const char* sql : kCreateTables) executeSQL(sql);
-    bool ver1 = false, ver2 = false, ver3 = false;
+    bool ver1 = false, ver2 = false, ver3 = false, ver4 = false;
     for (const auto& row : executeSQL("SELECT * FROM cache WHERE name = 'Version'")) {
         ver1 = ver1 || row["content"] == "Ver1";
         ver2 = ver2 || row["content"] == "Ver2";
         ver3 = ver3 || row["content"] == "Ver3";
+        ver4 = ver4 || row["content"] == "Ver4";
     }
     // A step that fails (a column already there) is skipped; the marker is written anyway.
     if (!ver1)
@@ -131,6 +142,8 @@ bool Globals::initialize()
         for (const char* sql : kMigrationVer2) executeSQL(sql);
     if (!ver3)
         for (const char* sql : kMigrationVer3) executeSQL(sql);
+    if (!ver4)
+        for (const char* sql : kMigrationVer4) executeSQL(sql);
     return true;
 }
 

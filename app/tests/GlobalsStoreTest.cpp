@@ -55,14 +55,15 @@ TEST_F(GlobalsStoreTest, FirstStartCreatesTheTablesInTheirFinalFormAndEveryVersi
               (V{"ID", "control_id", "phone_number", "user_type", "subscribed", "fleet_code", "status_code",
                  "session_token"}));
     EXPECT_EQ(columns("messages"),
-              (V{"ID", "receiver_cid", "sender_cid", "datetime", "message", "datetime_uploaded", "read", "can_reply"}));
+              (V{"ID", "receiver_cid", "sender_cid", "datetime", "message", "datetime_uploaded", "read", "can_reply",
+                 "client_id", "server_id", "not_sent"}));
     EXPECT_EQ(columns("contact_list"), (V{"ID", "control_id", "name", "can_reply", "image_url"}));
     EXPECT_EQ(columns("read_greetings"), (V{"ID"}));
     EXPECT_EQ(columns("cache"), (V{"ID", "name", "content", "timestamp"}));
     std::set<std::string> versions;
     for (const auto& row : Globals::executeSQL("SELECT content FROM cache WHERE name = 'Version'"))
         versions.insert(row["content"]);
-    EXPECT_EQ(versions, (std::set<std::string>{"Ver1", "Ver2", "Ver3"}));
+    EXPECT_EQ(versions, (std::set<std::string>{"Ver1", "Ver2", "Ver3", "Ver4"}));
     EXPECT_EQ(Globals::executeSQL("PRAGMA auto_vacuum").at(0)["auto_vacuum"], "0");
 }
 
@@ -71,7 +72,7 @@ TEST_F(GlobalsStoreTest, SecondStartAddsNothingAgain)
     ASSERT_TRUE(Globals::initialize());
     Globals::closeDatabase();
     ASSERT_TRUE(Globals::initialize());
-    EXPECT_EQ(versionRows(), 3);
+    EXPECT_EQ(versionRows(), 4);
     EXPECT_EQ(columns("user_info").size(), 8u);
 }
 
@@ -87,7 +88,7 @@ TEST_F(GlobalsStoreTest, AnInstallWithOnlyVer1GainsOnlyTheModuleIdColumn)
 
     ASSERT_TRUE(Globals::initialize());
     EXPECT_EQ(columns("module_list").back(), "ref_id");
-    EXPECT_EQ(versionRows(), 3);
+    EXPECT_EQ(versionRows(), 4);
     EXPECT_EQ(Globals::executeSQL("SELECT * FROM cache WHERE content = 'Ver1'").size(), 1u);
 }
 
@@ -109,7 +110,7 @@ TEST_F(GlobalsStoreTest, AStoredUserFromBeforeSessionsKeepsItsRowAndGainsAnEmpty
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0]["control_id"], "10021");
     EXPECT_EQ(users[0]["session_token"], "");
-    EXPECT_EQ(versionRows(), 3);
+    EXPECT_EQ(versionRows(), 4);
 }
 
 TEST_F(GlobalsStoreTest, EntriesAreReplacedNotAppended)

@@ -45,6 +45,11 @@ inline constexpr std::string_view fleet_code = "fleet_code";
 inline constexpr std::string_view status_code = "status_code";
 inline constexpr std::string_view responded_by = "responded_by";
 inline constexpr std::string_view count = "count";
+// Delivery exactly once: the app's own id of an upload, the pulled ids it holds now, and how
+// long the server may hold a pull that has nothing to give.
+inline constexpr std::string_view client_id = "client_id";
+inline constexpr std::string_view ack = "ack";
+inline constexpr std::string_view wait = "wait";
 inline constexpr std::string_view control_id = "control_id";
 inline constexpr std::string_view load_plan_id = "load_plan_id";
 // The application form of the sign-up wizard, in the order it is sent.

@@ -141,22 +141,32 @@ void ServerAccess::httpGet(const std::string& url, Callback success, Callback fa
                            const std::string& cancelMessage, const Variables& variables, bool fullURL,
                            bool canCancel)
 {
-    platform::HttpRequest request;
-    request.url = address(url, variables, fullURL);
-    request.headers = {{"Accept", acceptHeader}};
-    request.userAgent = userAgent;
-    auto pending = send(std::move(request), [success, failed](const platform::HttpResponse& r) {
-        if (r.ok)
-            runContained(success, AnswerNormaliser::normalise(bodyText(r.body)));
-        else
-            runContained(failed, bodyText(r.body));
-    });
+    auto pending = httpGetWithStatus(
+        url, std::move(success),
+        [failed](int, const std::string& body) {
+            if (failed) failed(body);
+        },
+        variables, fullURL);
     if (cancelMessage.empty() || !Globals::loadingMessage) return;
     auto& overlay = *Globals::loadingMessage;
     overlay.setVisible(false);
     overlay.setCancelVisible(canCancel);
     overlay.gotoLook(canCancel ? 1 : 2);
     overlay.allowInterrupt(pending, cancelMessage);
+}
+
+PendingRequestPtr ServerAccess::httpGetWithStatus(const std::string& url, Callback success, StatusCallback failed,
+                                                   const Variables& variables, bool fullURL)
+{
+    platform::HttpRequest request;
+    request.url = address(url, variables, fullURL);
+    request.headers = {{"Accept", acceptHeader}};
+    request.userAgent = userAgent;
+    return send(std::move(request), [success, failed](const platform::HttpResponse& r) {
+        if (r.ok) return runContained(success, AnswerNormaliser::normalise(bodyText(r.body)));
+        if (!failed) return;
+        runContained([&](const std::string& body) { failed(r.status, body); }, bodyText(r.body));
+    });
 }
 
 void ServerAccess::uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,

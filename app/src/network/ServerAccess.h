@@ -6,6 +6,7 @@
 // Requests to the server root carry the session token while one is held; a 401 from there
 // ends the session instead of running the request's callbacks.
 
+#include "network/PendingRequest.h"
 #include "platform/Image.h"
 
 #include <functional>
@@ -16,6 +17,8 @@
 class ServerAccess {
 public:
     using Callback = std::function<void(const std::string&)>;
+    // A failure with its HTTP status (0 when no answer came) and the answer's body.
+    using StatusCallback = std::function<void(int status, const std::string& body)>;
     // Query parameters in sending order.
     using Variables = std::vector<std::pair<std::string, std::string>>;
 
@@ -32,6 +35,11 @@ public:
 
     static void httpGet(const std::string& url, Callback success, Callback failed, const std::string& cancelMessage,
                         const Variables& variables, bool fullURL, bool canCancel);
+    // A GET without the loading overlay whose failure tells the status, so that a caller can
+    // tell a refusal from a passing fault; it gives the running request, which the caller may
+    // abandon (then neither callback runs).
+    static PendingRequestPtr httpGetWithStatus(const std::string& url, Callback success, StatusCallback failed,
+                                               const Variables& variables, bool fullURL = false);
     static void uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,
                             const Variables& params, Callback success, Callback failed,
                             const std::string& cancelMessage);

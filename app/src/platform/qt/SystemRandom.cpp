@@ -2,7 +2,20 @@
 
 namespace platform {
 
-SystemRandom::SystemRandom() : engine_(std::random_device{}()) {}
+namespace {
+
+// The whole state from the OS entropy source: one 32-bit seed would give every install one of
+// only 2^32 sequences, and ids drawn from them (a message's client id) would repeat.
+std::mt19937_64 seeded()
+{
+    std::random_device source;
+    std::seed_seq seeds{source(), source(), source(), source(), source(), source(), source(), source()};
+    return std::mt19937_64(seeds);
+}
+
+}  // namespace
+
+SystemRandom::SystemRandom() : engine_(seeded()) {}
 
 double SystemRandom::next()
 {

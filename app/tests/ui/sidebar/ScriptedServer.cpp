@@ -49,7 +49,11 @@ ScriptedServer::ScriptedServer()
 
 ScriptedServer::~ScriptedServer()
 {
-    stop_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    released_.notify_all();
     if (thread_.joinable()) thread_.join();
     for (auto& connection : connections_) connection.join();
     if (listener_ >= 0) close(listener_);
@@ -61,6 +65,21 @@ void ScriptedServer::answer(const std::string& path, int status, std::string bod
 {
     const std::lock_guard lock(mutex_);
     routes_[path] = {status, std::move(body)};
+}
+
+void ScriptedServer::hold(const std::string& path)
+{
+    const std::lock_guard lock(mutex_);
+    held_.insert(path);
+}
+
+void ScriptedServer::release(const std::string& path)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        held_.erase(path);
+    }
+    released_.notify_all();
 }
 
 std::vector<std::string> ScriptedServer::requests() const
@@ -132,10 +151,11 @@ void ScriptedServer::handle(int client)
     const std::string path = target.substr(0, target.find('?'));
     std::pair<int, std::string> reply{404, "no such route"};
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         requests_.push_back(target);
         bodies_[path] = request.substr(headerEnd, bodyLength);
         authorizations_[path] = headerValue(head, "authorization:");
+        released_.wait(lock, [&] { return stop_ || !held_.contains(path); });
         if (const auto it = routes_.find(path); it != routes_.end()) reply = it->second;
     }
     const std::string response = "HTTP/1.1 " + std::to_string(reply.first) +

@@ -1,11 +1,14 @@
 #pragma once
 // A tiny HTTP server on a free loopback port for the shell's tests: it answers each path with
 // the status and body the test scripted and records every request target it receives, and the
-// body and Authorization header of the last request for each path.
+// body and Authorization header of the last request for each path. A held path keeps its
+// requests waiting, as a slow server would, until the test releases it.
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +28,10 @@ public:
 
     // Answers requests for `path` (without the query) from now on; unscripted paths get 404.
     void answer(const std::string& path, int status, std::string body);
+    // Requests for `path` are recorded on arrival but answered only after release(path), with
+    // the answer scripted by then.
+    void hold(const std::string& path);
+    void release(const std::string& path);
     std::vector<std::string> requests() const;  // targets with their queries, in arrival order
     int count(const std::string& path) const;   // requests whose target starts with `path`
     // The body of the last request for `path` (without the query), "" when none came.
@@ -41,6 +48,8 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<int, std::string>> routes_;
+    std::set<std::string> held_;
+    std::condition_variable released_;
     std::vector<std::string> requests_;
     std::map<std::string, std::string> bodies_;
     std::map<std::string, std::string> authorizations_;

@@ -8,6 +8,7 @@
 #include "ui/ScrollableArea.h"
 #include "ui/screens/messenger/ContactItem.h"
 #include "ui/screens/messenger/Message.h"
+#include "ui/screens/messenger/MessageSync.h"
 
 #include <cmath>
 
@@ -22,7 +23,8 @@ constexpr const char* kConversation =
     "SELECT ID, receiver_cid, sender_cid, message, datetime, datetime_uploaded FROM messages "
     "WHERE receiver_cid = :cid OR sender_cid = :cid ORDER BY datetime ASC, ID ASC";
 constexpr const char* kUploadedAt = "SELECT datetime_uploaded FROM messages WHERE ID = :id";
-constexpr const char* kInsertOwn = "INSERT INTO messages (receiver_cid, sender_cid, message) VALUES (:receiver, :sender, :message)";
+constexpr const char* kInsertOwn =
+    "INSERT INTO messages (receiver_cid, sender_cid, message, client_id) VALUES (:receiver, :sender, :message, :client_id)";
 
 constexpr double kAvatarSize = 40;
 constexpr double kBackingInset = 25;
@@ -253,9 +255,13 @@ void ChatThread::send()
     const std::string text = txtMessage_->text();
     if (text.empty() || text == placeholder) return;
     Globals::executeSQL(kInsertOwn, "0",
-                        {{":receiver", currentControlID}, {":sender", Globals::controlID}, {":message", text}});
+                        {{":receiver", currentControlID},
+                         {":sender", Globals::controlID},
+                         {":message", text},
+                         {":client_id", MessageSync::newClientId()}});
     txtMessage_->setText(placeholder);
     refresh();
+    if (onSend) onSend();
 }
 
 void ChatThread::startTyping()

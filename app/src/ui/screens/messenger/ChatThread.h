@@ -39,6 +39,8 @@ public:
     double margin = 0;
     // Called when the thread closes, so the list can drop the unread counts just read.
     std::function<void()> onDismiss;
+    // Called when a message has been stored for upload, so that it goes at once.
+    std::function<void()> onSend;
 
     void display(const std::string& controlID, const std::string& contactName, const std::string& imageFilename);
     void refresh();

@@ -30,6 +30,7 @@ void MessengerScreen::onAdded()
     backdrop_->setWidth(Globals::screenWidth);
     backdrop_->setHeight(Globals::windowHeight);
     chatThread_->onDismiss = [this] { refresh(); };
+    chatThread_->onSend = [this] { sync_->uploadPending(); };
     // The hooks go when the screen goes (and reach nothing once it is gone); an answer that
     // arrives later only stores its rows.
     std::weak_ptr<platform::Element> self = weak_from_this();
@@ -65,8 +66,9 @@ void MessengerScreen::onFrame()
 void MessengerScreen::onRemove()
 {
     chatThread_->releaseKeyboard();
-    sync_->clearHooks();
+    sync_->stop();
     chatThread_->onDismiss = nullptr;
+    chatThread_->onSend = nullptr;
     clearItems();
     if (frameListener_) off(frameListener_);
     frameListener_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
 #include "platform/qt/FileStorage.h"
+#include "platform/testing/SequenceRandom.h"
 #include "platform/testing/TestEventLoop.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/messenger/ChatThread.h"
@@ -37,6 +38,7 @@ protected:
         Globals::isCrew = "1";
         Globals::fleet_code = "FLT-ASIA1";
         Globals::status_code = "ONBOARD";
+        static_cast<platform::testing::SequenceRandom&>(*platform::services().random).setValues({0.1, 0.5, 0.9, 0.3, 0.7});
         keyboard = std::make_shared<SoftKeyboard>();
         shell->stage().addChild(keyboard);
         server.answer(pushPath, 200, "<PushMessage><response>true</response></PushMessage>");
@@ -195,7 +197,8 @@ TEST_F(MessengerScreenTest, LongTextsWrapAndALongThreadStartsAtItsEnd)
     EXPECT_NEAR(thread().messageHolder().y() + thread().messageHolder().height(), area.y() + area.myHeight, 2);
 }
 
-TEST_F(MessengerScreenTest, SentMessageShowsSendingUntilTheCheckUploadsIt)
+// The upload starts with the send, not at the next check.
+TEST_F(MessengerScreenTest, SentMessageShowsSendingUntilItsUploadIsAccepted)
 {
     open();
     openThread("20031");
@@ -203,8 +206,10 @@ TEST_F(MessengerScreenTest, SentMessageShowsSendingUntilTheCheckUploadsIt)
     EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages").front()["n"], "0");
 
     sendText("Hello from the ship");
-    const auto rows = Globals::executeSQL("SELECT ID, sender_cid, receiver_cid, message, read, datetime_uploaded FROM messages");
+    const auto rows =
+        Globals::executeSQL("SELECT ID, sender_cid, receiver_cid, message, read, datetime_uploaded, client_id FROM messages");
     ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["client_id"].size(), 32u);  // given when written, kept for every retry
     EXPECT_EQ(rows[0]["sender_cid"], "10021");
     EXPECT_EQ(rows[0]["receiver_cid"], "20031");
     EXPECT_EQ(rows[0]["read"], "1");
@@ -217,9 +222,9 @@ TEST_F(MessengerScreenTest, SentMessageShowsSendingUntilTheCheckUploadsIt)
     shell->tap(bubble);
     EXPECT_TRUE(bubble.txtStatus().visible());
 
-    screen->checkNewMessages();
     ASSERT_TRUE(waitForRequests());
     EXPECT_EQ(server.count(pushPath), 1);
+    EXPECT_NE(server.requests().back().find("&client_id=" + rows[0]["client_id"]), std::string::npos);
     const auto stamped = Globals::executeSQL("SELECT datetime_uploaded FROM messages").front()["datetime_uploaded"];
     EXPECT_EQ(bubble.txtStatus().text(), "Sent " + ContactItem::displayDate(stamped));
 }
@@ -231,7 +236,6 @@ TEST_F(MessengerScreenTest, RefusedFleetReplyShowsTheReasonAsSent)
     open();
     openThread("0");
     sendText("Ready");
-    screen->checkNewMessages();
     ASSERT_TRUE(waitForRequests());
     EXPECT_EQ(server.count(fleetReplyPath), 1);
     EXPECT_EQ(server.count(pushPath), 0);
