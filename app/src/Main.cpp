@@ -13,9 +13,23 @@
 #include "ui/SoftNumpad.h"
 #include "ui/TouchPointer.h"
 
+#include <cstdio>
+
 namespace {
 
 platform::Stage* rootStage = nullptr;
+
+// A deployment with a certificate authority of its own names it in trusted_certificates; a
+// relative name lies in the data directory. The name is a setting: never printed.
+void trustDeploymentAuthorities()
+{
+    std::string authorities = Settings::get("trusted_certificates");
+    if (authorities.empty()) return;
+    if (authorities.front() != '/') authorities = platform::services().storage->root() + "/" + authorities;
+    if (!platform::services().http->trustAuthorities(authorities))
+        std::fprintf(stderr, "velmora: the trusted_certificates setting names no PEM certificate; only the system's "
+                             "authorities are trusted\n");
+}
 
 }  // namespace
 
@@ -25,6 +39,7 @@ void Main::loadSettings(const platform::HostOptions& options)
     Settings::load(ini ? std::string(ini->begin(), ini->end()) : std::string());
     if (!options.server.empty()) Settings::set("server_root", options.server);
     Globals::setServerRoot(Settings::serverRoot());
+    trustDeploymentAuthorities();
 }
 
 void Main::start(platform::Stage& stage, const platform::HostOptions& options)

@@ -25,6 +25,8 @@ const std::map<std::string, std::string>& defaults()
         // of a 64 kbit/s ship's link, for retransmits and the link's other traffic.
         {"upload_min_rate_bps", "16000"},
         {"max_answer_bytes", "16777216"},
+        // A PEM file of certificate authorities trusted beside the system's; none by default.
+        {"trusted_certificates", ""},
     };
     return d;
 }

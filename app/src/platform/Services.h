@@ -80,6 +80,9 @@ public:
     // Abandons a running request: its completion never runs. Unknown ids are ignored.
     virtual void abort(RequestId id) = 0;
     virtual bool inFlight() const = 0;
+    // Trusts the certificate authorities of a PEM file beside the system's, for a deployment
+    // with an authority of its own; false when the file holds none.
+    virtual bool trustAuthorities(const std::string& pemFile) = 0;
 };
 
 using LoadId = std::uint64_t;

@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -238,5 +240,16 @@ void QtHttp::abort(RequestId id)
 }
 
 bool QtHttp::inFlight() const { return !impl_->pending.empty(); }
+
+bool QtHttp::trustAuthorities(const std::string& pemFile)
+{
+    const auto authorities = QSslCertificate::fromPath(QString::fromStdString(pemFile), QSsl::Pem);
+    if (authorities.isEmpty())
+        return false;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
+}
 
 }  // namespace platform
