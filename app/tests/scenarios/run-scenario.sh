@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Runs one velmora-drive scenario against a fresh reference back-end with the demo data.
 # Usage: run-scenario.sh BUILD_DIR SOURCE_DIR SCRIPT
+# A script whose first line is "# link" runs through velmora-link (the ship's link simulator):
+# the app talks to the link, the link to the server, and the script steers the link with
+# velmora-drive's "link" command ($VELMORA_LINK_CONTROL names its control port).
 set -euo pipefail
 build=$1 source=$2 script=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-scenario.XXXXXX")
-server_pid=
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"; }
+server_pid= link_pid=
+cleanup() {
+  [ -n "$link_pid" ] && kill "$link_pid" 2>/dev/null
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 export VELMORA_SMS_OUTBOX="$work/sms-outbox.txt"
@@ -20,13 +28,28 @@ mkdir -p "$VELMORA_SHOTS"
   --seed "$source/server/seed/demo.json" --sms-outbox "$VELMORA_SMS_OUTBOX" --uploads "$work/uploads" \
   >"$work/server.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 1 200); do
-  grep -q '^listening on ' "$work/server.log" 2>/dev/null && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log"; exit 1; }
-  sleep 0.05
-done
-address=$(sed -n 's/^listening on //p' "$work/server.log" | head -n1)
+# Waits until the program writing LOG (pid PID) has printed a line starting with PREFIX.
+wait_for_line() {
+  local log=$1 pid=$2 prefix=$3
+  for _ in $(seq 1 200); do
+    grep -q "^$prefix" "$log" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
+    sleep 0.05
+  done
+  sed -n "s/^$prefix//p" "$log" | head -n1
+}
+address=$(wait_for_line "$work/server.log" "$server_pid" 'listening on ')
 [ -n "$address" ] || { echo "the server did not start"; cat "$work/server.log"; exit 1; }
+
+if [ "$(head -n1 "$script")" = "# link" ]; then
+  "$build/tools/velmora-link/velmora-link" --listen 127.0.0.1:0 --upstream "$address" --control 127.0.0.1:0 \
+    >"$work/link.log" 2>&1 &
+  link_pid=$!
+  address=$(wait_for_line "$work/link.log" "$link_pid" 'listening on ')
+  VELMORA_LINK_CONTROL=$(wait_for_line "$work/link.log" "$link_pid" 'control on ')
+  [ -n "$address" ] && [ -n "$VELMORA_LINK_CONTROL" ] || { echo "the link did not start"; cat "$work/link.log"; exit 1; }
+  export VELMORA_LINK_CONTROL
+fi
 
 QT_QPA_PLATFORM=offscreen "$build/app/tools/velmora-drive/velmora-drive" \
   --server "http://$address/" --data "$work/app" --script "$script"
