@@ -118,7 +118,7 @@ void CashoutForm::send()
     const auto finish = [self](const char* text, bool accepted) {
         const auto element = self.lock();
         auto* form = static_cast<CashoutForm*>(element.get());
-        if (form) form->hide();
+        if (form && accepted) form->hide();
         message(text);
         if (form && accepted && form->onComplete_) form->onComplete_();
     };

@@ -2,8 +2,9 @@
 // The cash-out payment of a subscription that waits for payment: the user paid at a bank or a
 // cashier and sends a picture of the deposit slip or receipt, the method and, for a cashier
 // payment, the official receipt (OR) number. One form per subscriptions screen, shown over the
-// list for one subscription at a time; each showing starts clean, and sending hides it whatever
-// the result. Nothing of a payment is kept on the device.
+// list for one subscription at a time; each showing starts clean. An accepted payment hides it;
+// a failed one leaves it as it was, so the user can send it again without picking and typing
+// anew. Nothing of a payment is kept on the device.
 
 #include "DisplayObject.h"
 
@@ -28,7 +29,8 @@ public:
     static constexpr const char* loadingText = "Uploading payment details, please wait...";
     static constexpr const char* submitted =
         "Your payment details have been submitted and will be reviewed within 3-5 business days.";
-    static constexpr const char* failed = "Unable to connect to server. Please try again at a later time";
+    static constexpr const char* failed =
+        "Your payment details could not be sent. They are still in the form: press Submit to try again.";
     enum RadioLook { Unselected = 1, Selected = 2 };
 
     // `onComplete` runs after a payment was accepted (the screen reloads its list).

@@ -92,7 +92,7 @@ void SubscriptionFilesForm::submit()
             // and the step stays busy until the wizard closes.
             Globals::saveFile(SubscriptionsScreen::pendingIdEntry, id);
             show(submitted);
-            if (s) s->keepAndUpload(id, wizard);
+            if (s) s->keepForUpload(wizard);
         },
         [alive](const std::string&) {
             if (auto s = alive()) s->submitting_ = false;
@@ -107,32 +107,21 @@ void SubscriptionFilesForm::close(const std::weak_ptr<SubscriptionForm>& wizard)
     if (auto form = wizard.lock(); form && form == SubscriptionForm::current()) form->cancel();
 }
 
-// Both files are written before anything is sent or the wizard closes, so the subscriptions
-// screen's resumption finds them. Everything the rest needs travels by value: the step goes
-// with the wizard.
-void SubscriptionFilesForm::keepAndUpload(const std::string& id, const std::weak_ptr<SubscriptionForm>& wizard)
+// Both files are written before the wizard closes, so the resumption finds them; it runs here
+// too, for a wizard closed meanwhile. The pictures travel by value: the step goes with the wizard.
+void SubscriptionFilesForm::keepForUpload(const std::weak_ptr<SubscriptionForm>& wizard)
 {
     // Picked before proceeding, and a picker only ever replaces its picture.
     if (!certificate_->picture() || !contract_->picture()) return close(wizard);
-    const auto shared =
-        std::make_shared<Documents>(Documents{id, *certificate_->picture(), *contract_->picture()});
     const auto waiting = std::make_shared<int>(2);
-    const auto kept = [shared, waiting, wizard](bool) {
-        if (--*waiting > 0) return;
-        upload(*shared);
-        close(wizard);
+    const auto keptAs = [waiting, wizard](std::string file, platform::Image picture) {
+        return [waiting, wizard, file = std::move(file), picture = std::move(picture)](bool ok) {
+            if (!ok) SubscriptionsScreen::uploadPicture(file, picture);
+            if (--*waiting > 0) return;
+            close(wizard);
+            SubscriptionsScreen::checkAndUploadFiles();
+        };
     };
-    certificate_->keepPicture(kept);
-    contract_->keepPicture(kept);
-}
-
-// Results are not awaited: the subscriptions screen sends the kept files again.
-void SubscriptionFilesForm::upload(const Documents& documents)
-{
-    const Globals::Variables fields = {{std::string(Api::Param::id), documents.id}};
-    const std::string part(Api::File::file);
-    Globals::uploadImage(fullAddress(Api::UploadLatestContract), documents.contract, part, fields, nullptr, nullptr,
-                         uploadingText);
-    Globals::uploadImage(fullAddress(Api::UploadSalaryCertificate), documents.certificate, part, fields, nullptr,
-                         nullptr, uploadingText);
+    certificate_->keepPicture(keptAs(certificate_->saveName(), *certificate_->picture()));
+    contract_->keepPicture(keptAs(contract_->saveName(), *contract_->picture()));
 }

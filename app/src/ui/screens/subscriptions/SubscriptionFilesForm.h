@@ -3,15 +3,14 @@
 // contract (3B), the terms box, and the submission of the whole form. A submitted application's
 // id is kept as "pendingiD"; only then are both pictures written as the files "sc" and "lc"
 // (so a cancelled wizard leaves none behind for the subscriptions screen to upload under an
-// older id), uploaded at once, and the wizard closes, which makes the subscriptions screen
-// upload the files again and delete them once sent.
+// older id) and the wizard closes. The subscriptions screen's resumption sends them, each once,
+// and deletes each file once the server has it; a picture whose file could not be written is
+// sent as it is.
 
 #include "DisplayObject.h"
 #include "Globals.h"
-#include "platform/Image.h"
 
 #include <memory>
-#include <string>
 
 class PicturePicker;
 class SubscriptionForm;
@@ -27,7 +26,6 @@ public:
     static constexpr const char* submittingText = "Submitting application form, please wait...";
     static constexpr const char* submitted =
         "Your subscription application has been submitted. Please allow 3-5 business days for approval.";
-    static constexpr const char* uploadingText = "Uploading payment details, please wait...";
     static constexpr const char* submitFailed =
         "Unable to connect to Corvalen Servers. Please check your network connection and try again.";
     static constexpr const char* cancelQuestion =
@@ -44,16 +42,9 @@ protected:
     void built() override;
 
 private:
-    struct Documents {
-        std::string id;
-        platform::Image certificate;
-        platform::Image contract;
-    };
-
     void proceed();
     void submit();
-    void keepAndUpload(const std::string& id, const std::weak_ptr<SubscriptionForm>& wizard);
-    static void upload(const Documents& documents);
+    void keepForUpload(const std::weak_ptr<SubscriptionForm>& wizard);
     static void close(const std::weak_ptr<SubscriptionForm>& wizard);
 
     PicturePicker* certificate_ = nullptr;

@@ -12,6 +12,9 @@
 #include "ui/screens/subscriptions/SubscriptionForm.h"
 #include "ui/screens/subscriptions/SubscriptionItem.h"
 
+#include <functional>
+#include <map>
+
 namespace {
 
 namespace Api = ContentApi;
@@ -37,12 +40,34 @@ std::string subscriberName(const AnswerNode& record)
     return rows.empty() ? record.child("name").text() : Globals::firstLetterUpperCase(rows.front()["name"]);
 }
 
+// The documents on their way, each marked for as long as something that carries it on holds
+// its mark: an upload that is abandoned (cancelled, or its service gone) lets go by itself.
+std::map<std::string, std::weak_ptr<const void>, std::less<>>& onTheirWay()
+{
+    static std::map<std::string, std::weak_ptr<const void>, std::less<>> marks;
+    return marks;
+}
+
+bool onItsWay(std::string_view file)
+{
+    const auto it = onTheirWay().find(file);
+    return it != onTheirWay().end() && !it->second.expired();
+}
+
+std::shared_ptr<const void> markOnItsWay(const char* file)
+{
+    auto mark = std::make_shared<const int>(0);
+    onTheirWay()[file] = mark;
+    return mark;
+}
+
 }  // namespace
 
 const SubscriptionsScreen::PendingDocument SubscriptionsScreen::pendingDocuments[2] = {
     {salaryCertificateFile, Api::UploadSalaryCertificate,
-     "Uploading subscription supporting docs, please wait... (1/2)"},
-    {latestContractFile, Api::UploadLatestContract, "Uploading subscription supporting docs, please wait... (2/2)"},
+     "Uploading subscription supporting docs, please wait... (1/2)", certificateNotSent},
+    {latestContractFile, Api::UploadLatestContract, "Uploading subscription supporting docs, please wait... (2/2)",
+     contractNotSent},
 };
 
 std::shared_ptr<SubscriptionsScreen> SubscriptionsScreen::make()
@@ -195,25 +220,48 @@ void SubscriptionsScreen::clearList()
 void SubscriptionsScreen::checkAndUploadFiles()
 {
     for (const PendingDocument& document : pendingDocuments) {
+        // The one on its way goes on with the rest once the server has it.
+        if (onItsWay(document.file)) return;
         if (!Globals::fileExists(document.file)) continue;
         upload(document);
         return;
     }
 }
 
-// A failure is silent: the file stays for the next showing. The chain goes on when the screen
-// has been left: the documents belong to the application, not to the screen.
+void SubscriptionsScreen::uploadPicture(std::string_view file, const platform::Image& picture)
+{
+    for (const PendingDocument& document : pendingDocuments)
+        if (document.file == file && !onItsWay(file)) send(document, picture, markOnItsWay(document.file));
+}
+
+// The chain goes on when the screen has been left: the documents belong to the application,
+// not to the screen.
 void SubscriptionsScreen::upload(const PendingDocument& document)
 {
-    Globals::readBitmapData(document.file, [document](std::optional<platform::Image> picture) {
-        if (!picture) return;
-        Globals::uploadImage(
-            Globals::CMSAPIURL + std::string(Api::BasePath) + std::string(document.path), *picture,
-            std::string(Api::File::file), {{std::string(Api::Param::id), Globals::readFile(pendingIdEntry)}},
-            [document](const std::string&) {
-                if (Globals::fileExists(document.file)) Globals::deleteFile(document.file);
-                checkAndUploadFiles();
-            },
-            nullptr, document.loadingText);
-    });
+    Globals::readBitmapData(document.file,
+                            [document, mark = markOnItsWay(document.file)](std::optional<platform::Image> picture) {
+                                if (picture)
+                                    send(document, *picture, mark);
+                                else
+                                    onTheirWay().erase(document.file);
+                            });
+}
+
+// Accepted: the file goes. Failed: it stays for the next resumption, and the applicant learns so.
+void SubscriptionsScreen::send(const PendingDocument& document, const platform::Image& picture,
+                               const std::shared_ptr<const void>& mark)
+{
+    Globals::uploadImage(
+        Globals::CMSAPIURL + std::string(Api::BasePath) + std::string(document.path), picture,
+        std::string(Api::File::file), {{std::string(Api::Param::id), Globals::readFile(pendingIdEntry)}},
+        [document, mark](const std::string&) {
+            onTheirWay().erase(document.file);
+            if (Globals::fileExists(document.file)) Globals::deleteFile(document.file);
+            checkAndUploadFiles();
+        },
+        [document, mark](const std::string&) {
+            onTheirWay().erase(document.file);
+            show(document.notSent);
+        },
+        document.loadingText);
 }

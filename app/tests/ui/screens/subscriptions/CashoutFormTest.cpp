@@ -156,7 +156,9 @@ TEST_F(CashoutFormTest, PaymentSendsThePictureWithTheMethodAndTheOrFieldAsItStan
     }
 }
 
-TEST_F(CashoutFormTest, AcceptedPaymentReloadsTheListContactsFirstAndAFailedOneDoesNot)
+// An accepted payment hides the form and reloads the list; a failed one keeps the form with its
+// picture, method and number for another try.
+TEST_F(CashoutFormTest, AcceptedPaymentReloadsTheListContactsFirstAndAFailedOneKeepsTheForm)
 {
     struct Case {
         const char* name;
@@ -170,9 +172,16 @@ TEST_F(CashoutFormTest, AcceptedPaymentReloadsTheListContactsFirstAndAFailedOneD
         shell->tap(screen->subscriptionItemArray().at(0)->part("btnViewDetails"));
         shell->frames(1);
         pickPicture();
+        press("txtCashierReceipt");
+        typeOrNumber("OR-77");
         const int contacts = server.count(contactsPath), lists = server.count(listPath);
         sendPayment();
-        EXPECT_FALSE(form->visible()) << "hidden whatever the result";
+        EXPECT_EQ(form->visible(), c.reloads == 0);
+        if (c.reloads == 0) {
+            EXPECT_NE(form->picker().picture(), nullptr);
+            EXPECT_TRUE(form->cashierReceipt());
+            EXPECT_EQ(form->orNumber().text(), "OR-77");
+        }
         EXPECT_EQ(dialogMessage(), c.message);
         pressButton("btnOk");
         ASSERT_TRUE(waitForRequests());

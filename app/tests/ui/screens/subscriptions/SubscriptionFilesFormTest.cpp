@@ -10,6 +10,8 @@
 #include "ui/screens/subscriptions/SubscriptionFilesForm.h"
 #include "ui/screens/subscriptions/SubscriptionFormFixture.h"
 
+#include <filesystem>
+
 namespace testsupport {
 
 namespace {
@@ -115,17 +117,16 @@ TEST_F(SubscriptionFilesFormTest, ASubmissionWithoutTheHandsetStepSendsTheFormIn
     EXPECT_EQ(Globals::readFile(Screen::pendingIdEntry), "42");
     EXPECT_EQ(dialogMessage(), Step::submitted);
 
-    // Once both files are written the pictures go at once, the wizard closes over the list, and
-    // the screen's resumption sends the files again, deleting each once sent.
+    // Once both files are written the wizard closes over the list, and the screen's resumption
+    // sends each document once, deleting each file once the server has it.
     ASSERT_TRUE(platform::testing::TestEventLoop::waitUntil([this] { return form() == nullptr; }));
     EXPECT_TRUE(screen->part("btnSubscribe").onStage());
-    ASSERT_TRUE(platform::testing::TestEventLoop::waitUntil([this] {
-        return server.count(salaryPath) == 2 && !exists(Screen::salaryCertificateFile) &&
-               !exists(Screen::latestContractFile);
-    }));
+    ASSERT_TRUE(platform::testing::TestEventLoop::waitUntil(
+        [] { return !exists(Screen::salaryCertificateFile) && !exists(Screen::latestContractFile); }));
     ASSERT_TRUE(waitForRequests());
-    EXPECT_EQ(server.count(salaryPath), 2);
-    EXPECT_EQ(server.count(contractPath), 2);
+    EXPECT_EQ(server.count(salaryPath), 1);
+    EXPECT_EQ(server.count(contractPath), 1);
+    EXPECT_EQ(dialogMessage(), Step::submitted) << "nothing else to say";
     for (const std::string& path : {salaryPath, contractPath}) {
         SCOPED_TRACE(path);
         EXPECT_NE(server.lastBody(path).find("name=\"id\"\r\n\r\n42\r\n"), std::string::npos);
@@ -167,6 +168,24 @@ TEST_F(SubscriptionFilesFormTest, AFailedSubmissionKeepsTheStepWithItsPicturesAn
         pressButton("btnOption2");
         shell->frames(30);
     }
+}
+
+// A picture that cannot be kept as a file (here a folder stands in its way) still goes, once.
+TEST_F(SubscriptionFilesFormTest, APictureThatCannotBeKeptIsSentAsItIs)
+{
+    std::filesystem::create_directory(std::filesystem::path(platform::services().storage->root()) /
+                                      Screen::latestContractFile);
+    Step& step = openFilesStep();
+    prepare(step, true, true, true);
+    submit(step);
+    ASSERT_TRUE(platform::testing::TestEventLoop::waitUntil(
+        [this] { return server.count(salaryPath) == 1 && server.count(contractPath) == 1; }));
+    ASSERT_TRUE(waitForRequests());
+    shell->frames(1);
+    EXPECT_EQ(server.count(salaryPath), 1);
+    EXPECT_EQ(server.count(contractPath), 1);
+    EXPECT_NE(server.lastBody(contractPath).find("name=\"id\"\r\n\r\n42\r\n"), std::string::npos);
+    EXPECT_FALSE(exists(Screen::salaryCertificateFile));
 }
 
 TEST_F(SubscriptionFilesFormTest, AnAcceptedApplicationKeepsItsIdWhenTheWizardClosedMeanwhile)

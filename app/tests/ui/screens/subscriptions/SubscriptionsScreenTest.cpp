@@ -244,18 +244,36 @@ TEST_F(PendingUploadsTest, TheUploadsGoOnWhenTheScreenIsLeft)
     EXPECT_EQ(server.count(contractPath), 1);
 }
 
-TEST_F(PendingUploadsTest, FailedUploadKeepsItsFileAndHoldsBackTheNext)
+// Resumptions that meet (a screen shown again, a wizard closed) while a document is on its way
+// leave it alone: each document goes once.
+TEST_F(PendingUploadsTest, OverlappingResumptionsSendEachDocumentOnce)
+{
+    server.answer(salaryPath, 200, "<Result>OK</Result>");
+    server.answer(contractPath, 200, "<Result>OK</Result>");
+    open();
+    Screen::checkAndUploadFiles();
+    open();
+    ASSERT_TRUE(waitUntil([] { return !exists(Screen::latestContractFile); }));
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(salaryPath), 1);
+    EXPECT_EQ(server.count(contractPath), 1);
+    EXPECT_FALSE(exists(Screen::salaryCertificateFile));
+}
+
+TEST_F(PendingUploadsTest, FailedUploadKeepsItsFileSaysSoAndHoldsBackTheNext)
 {
     server.answer(salaryPath, 500, "no");
     server.answer(contractPath, 200, "<Result>OK</Result>");
     open();
     ASSERT_TRUE(waitUntil([this] { return server.count(salaryPath) == 1; }));
     ASSERT_TRUE(waitForRequests());
+    shell->frames(1);
     EXPECT_EQ(server.count(salaryPath), 1);
     EXPECT_EQ(server.count(contractPath), 0);
     EXPECT_TRUE(exists(Screen::salaryCertificateFile));
     EXPECT_TRUE(exists(Screen::latestContractFile));
-    EXPECT_FALSE(dialog->isActive()) << "a failed upload is silent";
+    EXPECT_EQ(dialogMessage(), Screen::certificateNotSent);
+    okDialog();
 
     // The next showing tries again; a certificate already gone lets the contract go.
     Globals::deleteFile(Screen::salaryCertificateFile);
