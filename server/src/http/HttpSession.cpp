@@ -14,7 +14,8 @@ namespace net = boost::asio;
 
 HttpSession::HttpSession(net::ip::tcp::socket socket, const Router& router, const ServerLimits& limits,
                          HttpServer& server)
-    : stream_(std::move(socket)), router_(router), limits_(limits), server_(server)
+    : stream_(std::move(socket)), router_(router), limits_(limits), server_(server),
+      pace_(limits.minBytesPerSecond, limits.rateWindow)
 {
 }
 
@@ -46,9 +47,52 @@ void HttpSession::readRequest()
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(limits_.headerBytes));
     parser_->body_limit(limits_.bodyBytes);
-    stream_.expires_after(limits_.requestTimeout);
+    parser_->eager(true);
+    const auto now = std::chrono::steady_clock::now();
+    idleUntil_ = now + limits_.idleTimeout;
+    pace_.start(now);
     reading_ = true;
-    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::onRead, shared_from_this()));
+    // Bytes of the next request may already have come with the last one.
+    if (buffer_.size() > 0)
+        return parseBuffered();
+    readSome();
+}
+
+void HttpSession::readSome()
+{
+    // The header must come within the idle limit as ever; after that only a stall ends the read.
+    auto deadline = std::chrono::steady_clock::now() + limits_.stallTimeout;
+    if (!parser_->is_header_done())
+        deadline = std::min(deadline, idleUntil_);
+    stream_.expires_at(deadline);
+    stream_.async_read_some(buffer_.prepare(64 * 1024),
+                            beast::bind_front_handler(&HttpSession::onBytes, shared_from_this()));
+}
+
+void HttpSession::onBytes(beast::error_code ec, std::size_t bytes)
+{
+    if (ec == net::error::eof)
+        return onRead(parser_->got_some() ? beast::error_code(http::error::partial_message)
+                                          : beast::error_code(http::error::end_of_stream),
+                      0);
+    if (ec)
+        return onRead(ec, 0);
+    buffer_.commit(bytes);
+    const auto now = std::chrono::steady_clock::now();
+    pace_.received(bytes, now);
+    if (pace_.tooSlow(now))
+        return onRead(beast::error::timeout, 0);
+    parseBuffered();
+}
+
+void HttpSession::parseBuffered()
+{
+    beast::error_code ec;
+    const std::size_t used = parser_->put(buffer_.data(), ec);
+    buffer_.consume(used);
+    if (ec == http::error::need_more || (!ec && !parser_->is_done()))
+        return readSome();
+    onRead(ec, 0);
 }
 
 void HttpSession::onRead(beast::error_code ec, std::size_t)

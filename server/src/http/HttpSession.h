@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/ReadPace.h"
 #include "http/Response.h"
 #include "http/ServerLimits.h"
 
@@ -32,6 +33,9 @@ public:
 
 private:
     void readRequest();
+    void readSome();
+    void onBytes(boost::beast::error_code ec, std::size_t bytes);
+    void parseBuffered();
     void onRead(boost::beast::error_code ec, std::size_t bytes);
     void answer();
     void send(Response response, bool keepAlive);
@@ -47,6 +51,8 @@ private:
     const Router& router_;
     const ServerLimits& limits_;
     HttpServer& server_;
+    ReadPace pace_;
+    std::chrono::steady_clock::time_point idleUntil_;
     bool reading_ = false;
     bool closing_ = false;
     std::string logMethod_, logPath_, logQuery_;

@@ -5,10 +5,19 @@
 
 namespace velmora {
 
+// Every figure that bounds a connection. Tests scale the times down to run in seconds.
 struct ServerLimits {
     std::size_t headerBytes = 16 * 1024;        // past it: 431
     std::size_t bodyBytes = 16 * 1024 * 1024;   // past it: 413; phone pictures fit
-    std::chrono::seconds requestTimeout{30};    // to read one request (or wait for the next) and write its answer
+    // A connection waits this long for a request and its header (the idle-connection limit).
+    std::chrono::milliseconds idleTimeout{30000};
+    // A request being read is given up after this long without a byte ...
+    std::chrono::milliseconds stallTimeout{30000};
+    // ... or when less than this came per second over the last window: a slow ship's link
+    // may take minutes for a picture, a stalled or dripping one does not hold the connection.
+    std::size_t minBytesPerSecond = 1024;
+    std::chrono::milliseconds rateWindow{60000};
+    std::chrono::seconds requestTimeout{30};    // to write an answer
     std::chrono::seconds shutdownGrace{10};     // in-flight answers get this long after SIGTERM
 };
 

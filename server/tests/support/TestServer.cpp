@@ -15,7 +15,7 @@ std::filesystem::path TestServer::sourceDir()
     return VELMORA_SERVER_SOURCE_DIR;
 }
 
-TestServer::TestServer()
+TestServer::TestServer(ServerLimits limits)
 {
     static int serial = 0;
     dir_ = std::filesystem::temp_directory_path() /
@@ -31,7 +31,7 @@ TestServer::TestServer()
     SeedLoader(*store_, accounts, clock_).load(sourceDir() / "seed" / "demo.json");
     ServerLog::setAccessEnabled(false);
     backend_ = std::make_unique<Backend>(ServiceContext{*store_, clock_, sms_, hasher_, settings});
-    server_ = std::make_unique<HttpServer>(backend_->router(), ServerLimits{}, 4);
+    server_ = std::make_unique<HttpServer>(backend_->router(), limits, 4);
     port_ = server_->listen("127.0.0.1", 0).port();
     thread_ = std::thread([this] { server_->run(); });
 }

@@ -16,7 +16,8 @@ namespace velmora::test {
 // clock and an SMS outbox the test controls, and a real server on a free loopback port.
 class TestServer {
 public:
-    TestServer();
+    // Limits scaled down let a test see a time-out within seconds.
+    explicit TestServer(ServerLimits limits = {});
     ~TestServer();
 
     [[nodiscard]] unsigned short port() const { return port_; }
