@@ -63,7 +63,7 @@ int run(int argc, char** argv)
     }
     OutboxSmsGateway sms(line.value("sms-outbox"));
     Backend backend(ServiceContext{*store, clock, sms, hasher, settings});
-    HttpServer server(backend.router(), ServerLimits{}, threads);
+    HttpServer server(backend.router(), backend.notifier(), ServerLimits{}, threads);
     const auto endpoint = server.listen(host, port);
     std::cout << "listening on " << endpoint.address().to_string() << ':' << endpoint.port() << std::endl;
     if (line.has("sms-outbox"))

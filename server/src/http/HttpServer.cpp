@@ -27,9 +27,9 @@ std::vector<std::unique_ptr<net::io_context>> makeContexts(int sessionThreads)
 
 } // namespace
 
-HttpServer::HttpServer(const Router& router, ServerLimits limits, int threads)
-    : router_(router), limits_(limits), contexts_(makeContexts(threads)), acceptor_(*contexts_.front()),
-      signals_(*contexts_.front()), graceTimer_(*contexts_.front())
+HttpServer::HttpServer(const Router& router, TopicNotifier& notifier, ServerLimits limits, int threads)
+    : router_(router), notifier_(notifier), limits_(limits), contexts_(makeContexts(threads)),
+      acceptor_(*contexts_.front()), signals_(*contexts_.front()), graceTimer_(*contexts_.front())
 {
     for (auto& context : contexts_)
         keepRunning_.push_back(net::make_work_guard(*context));
@@ -80,7 +80,7 @@ void HttpServer::accept()
             // Out of descriptors and the like: the connection is lost, the server goes on.
             ServerLog::error("accept: " + ec.message());
         } else {
-            auto session = std::make_shared<HttpSession>(std::move(socket), router_, limits_, *this);
+            auto session = std::make_shared<HttpSession>(std::move(socket), router_, notifier_, limits_, *this);
             {
                 std::lock_guard lock(sessionsMutex_);
                 sessions_.emplace(session.get(), session);

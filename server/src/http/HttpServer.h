@@ -19,6 +19,7 @@ namespace velmora {
 
 class HttpSession;
 class Router;
+class TopicNotifier;
 
 // HTTP/1.1 on Beast: one acceptor on a thread of its own, keep-alive sessions, and a graceful
 // stop that lets answers in progress finish. Each of the other threads runs its own io_context
@@ -26,7 +27,8 @@ class Router;
 // strand and wakes no other thread.
 class HttpServer {
 public:
-    HttpServer(const Router& router, ServerLimits limits, int threads);
+    // `notifier` wakes the requests held open on its topics (see Response::Hold).
+    HttpServer(const Router& router, TopicNotifier& notifier, ServerLimits limits, int threads);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -36,7 +38,8 @@ public:
     void stopOnSignals();
     // Runs the threads until stopped.
     void run();
-    // Stops accepting, closes idle connections and ends run() once the rest are done.
+    // Stops accepting, closes idle connections, answers held requests at once and ends run() once
+    // the rest are done.
     void stop();
 
     void forget(HttpSession* session);
@@ -47,6 +50,7 @@ private:
     boost::asio::io_context& nextContext();
 
     const Router& router_;
+    TopicNotifier& notifier_;
     ServerLimits limits_;
     // Declared before the io_contexts: sessions still queued in them forget themselves while
     // they are destroyed.

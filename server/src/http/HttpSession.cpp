@@ -5,6 +5,7 @@
 #include "http/ServerLog.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 
 namespace velmora {
 
@@ -12,10 +13,10 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
 
-HttpSession::HttpSession(net::ip::tcp::socket socket, const Router& router, const ServerLimits& limits,
-                         HttpServer& server)
-    : stream_(std::move(socket)), router_(router), limits_(limits), server_(server),
-      pace_(limits.minBytesPerSecond, limits.rateWindow)
+HttpSession::HttpSession(net::ip::tcp::socket socket, const Router& router, TopicNotifier& notifier,
+                         const ServerLimits& limits, HttpServer& server)
+    : stream_(std::move(socket)), router_(router), notifier_(notifier), limits_(limits), server_(server),
+      pace_(limits.minBytesPerSecond, limits.rateWindow), holdTimer_(stream_.get_executor())
 {
 }
 
@@ -35,6 +36,8 @@ void HttpSession::shutdown()
         self->closing_ = true;
         if (self->reading_)
             self->stream_.cancel();
+        if (self->holding_)
+            self->resume(self->holdGeneration_);
     });
 }
 
@@ -123,10 +126,61 @@ void HttpSession::answer()
     logPath_ = std::string(target.substr(0, mark));
     if (mark != std::string_view::npos)
         logQuery_ = router_.hasSecretQuery(logPath_) ? "[hidden]" : std::string(target.substr(mark + 1));
+    pending_ = Pending{std::string(target), std::string(request[http::field::content_type]),
+                       std::string(request[http::field::authorization]), request.keep_alive(), request.body().empty(),
+                       std::nullopt};
+    run(std::move(request.body()), false);
+}
+
+void HttpSession::run(std::string body, bool rerun)
+{
+    const std::uint64_t seen = notifier_.sequence();
     // The Authorization header goes to the router only; no log line ever takes a header.
-    Response response = router_.handle(logMethod_, target, std::string(request[http::field::content_type]),
-                                       std::string(request[http::field::authorization]), std::move(request.body()));
-    send(std::move(response), request.keep_alive());
+    Response response = router_.handle(logMethod_, pending_.target, pending_.contentType, pending_.authorization,
+                                       std::move(body), rerun);
+    if (response.hold && mayHold(*response.hold))
+        return hold(response.hold->topic, seen);
+    send(std::move(response), pending_.keepAlive);
+}
+
+bool HttpSession::mayHold(const Response::Hold& hold)
+{
+    if (closing_ || !pending_.bodyless)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!pending_.holdUntil)
+        pending_.holdUntil = now + hold.upTo;
+    return now < *pending_.holdUntil;
+}
+
+void HttpSession::hold(const std::string& topic, std::uint64_t seen)
+{
+    holding_ = true;
+    const std::uint64_t generation = ++holdGeneration_;
+    listener_ = notifier_.listen(topic, [weak = weak_from_this(), executor = stream_.get_executor(), generation] {
+        net::post(executor, [weak, generation] {
+            if (const auto self = weak.lock())
+                self->resume(generation);
+        });
+    });
+    // A write notified while the request ran may not be in its answer.
+    if (notifier_.sequence() != seen) {
+        net::post(stream_.get_executor(), [self = shared_from_this(), generation] { self->resume(generation); });
+        return;
+    }
+    // The read and write time-outs of the stream count nothing while no operation is pending.
+    holdTimer_.expires_at(std::min(*pending_.holdUntil, std::chrono::steady_clock::now() + limits_.holdRecheck));
+    holdTimer_.async_wait([self = shared_from_this(), generation](beast::error_code) { self->resume(generation); });
+}
+
+void HttpSession::resume(std::uint64_t generation)
+{
+    if (!holding_ || generation != holdGeneration_)
+        return;
+    holding_ = false;
+    listener_.reset();
+    holdTimer_.cancel();
+    run({}, true);
 }
 
 void HttpSession::send(Response response, bool keepAlive)

@@ -3,8 +3,10 @@
 #include "http/ReadPace.h"
 #include "http/Response.h"
 #include "http/ServerLimits.h"
+#include "http/TopicNotifier.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -18,17 +20,18 @@ class HttpServer;
 class Router;
 
 // One keep-alive connection: read a request, answer it, repeat. All of it runs on the
-// connection's thread.
+// connection's thread. An answer the handler lets wait (Response::Hold) is held on a timer of
+// that thread, so the thread goes on serving its other connections meanwhile.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(boost::asio::ip::tcp::socket socket, const Router& router, const ServerLimits& limits,
-                HttpServer& server);
+    HttpSession(boost::asio::ip::tcp::socket socket, const Router& router, TopicNotifier& notifier,
+                const ServerLimits& limits, HttpServer& server);
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
     void start();
-    // Ends the connection once the answer in progress, if any, is written.
+    // Ends the connection once the answer in progress, if any, is written; a held one is answered at once.
     void shutdown();
 
 private:
@@ -38,6 +41,10 @@ private:
     void parseBuffered();
     void onRead(boost::beast::error_code ec, std::size_t bytes);
     void answer();
+    void run(std::string body, bool rerun);
+    [[nodiscard]] bool mayHold(const Response::Hold& hold);
+    void hold(const std::string& topic, std::uint64_t seen);
+    void resume(std::uint64_t generation);
     void send(Response response, bool keepAlive);
     void onWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
     void close();
@@ -49,6 +56,7 @@ private:
     boost::beast::http::response<boost::beast::http::string_body> response_;
     std::function<void(bool)> onSent_;
     const Router& router_;
+    TopicNotifier& notifier_;
     const ServerLimits& limits_;
     HttpServer& server_;
     ReadPace pace_;
@@ -57,6 +65,21 @@ private:
     bool closing_ = false;
     std::string logMethod_, logPath_, logQuery_;
     std::chrono::steady_clock::time_point started_;
+
+    // What running the request again needs; the body goes to the first run, so only a request
+    // without one is held.
+    struct Pending {
+        std::string target, contentType, authorization;
+        bool keepAlive = false;
+        bool bodyless = false;
+        std::optional<std::chrono::steady_clock::time_point> holdUntil;
+    };
+    Pending pending_;
+    boost::asio::steady_timer holdTimer_;
+    std::unique_ptr<TopicNotifier::Listener> listener_;
+    bool holding_ = false;
+    // Tells a wake-up or timer meant for an earlier hold from one for the current hold.
+    std::uint64_t holdGeneration_ = 0;
 };
 
 } // namespace velmora

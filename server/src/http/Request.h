@@ -15,6 +15,8 @@ struct Request {
     std::string contentType;
     std::string authorization;  // the Authorization header as sent; empty when none
     std::string body;
+    // Run again while held (Response::Hold): what the first run wrote is written already.
+    bool rerun = false;
 };
 
 } // namespace velmora

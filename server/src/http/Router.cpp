@@ -77,7 +77,7 @@ Response Router::dispatch(const Request& request) const
 }
 
 Response Router::handle(std::string method, std::string_view target, std::string contentType,
-                        std::string authorization, std::string body) const
+                        std::string authorization, std::string body, bool rerun) const
 {
     try {
         Request request;
@@ -89,6 +89,7 @@ Response Router::handle(std::string method, std::string_view target, std::string
         request.contentType = std::move(contentType);
         request.authorization = std::move(authorization);
         request.body = std::move(body);
+        request.rerun = rerun;
         return dispatch(request);
     } catch (const HttpError& refusal) {
         Response response = Response::text(refusal.status(), refusal.what());

@@ -19,6 +19,7 @@ struct ServerLimits {
     std::chrono::milliseconds rateWindow{60000};
     std::chrono::seconds requestTimeout{30};    // to write an answer
     std::chrono::seconds shutdownGrace{10};     // in-flight answers get this long after SIGTERM
+    std::chrono::seconds holdRecheck{5};        // a held request runs again this often, for other processes' writes
 };
 
 } // namespace velmora

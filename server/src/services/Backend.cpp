@@ -5,7 +5,7 @@ namespace velmora {
 Backend::Backend(ServiceContext context)
     : context_(std::move(context)), sessions_(context_.store, context_.clock), guard_(context_.store, sessions_),
       signIn_(context_, sessions_), crewRecords_(context_), content_(context_),
-      messenger_(context_), reload_(context_), subscriptions_(context_), images_(context_.settings.imagesDir)
+      messenger_(context_, notifier_), reload_(context_), subscriptions_(context_), images_(context_.settings.imagesDir)
 {
     signIn_.addRoutes(router_);
     crewRecords_.addRoutes(router_);

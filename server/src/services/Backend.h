@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/Router.h"
+#include "http/TopicNotifier.h"
 #include "services/ContentService.h"
 #include "services/CrewRecordsService.h"
 #include "services/ImageFiles.h"
@@ -22,9 +23,12 @@ public:
     Backend& operator=(const Backend&) = delete;
 
     [[nodiscard]] const Router& router() const { return router_; }
+    // What the services notify when they write what a held request waits for.
+    TopicNotifier& notifier() { return notifier_; }
 
 private:
     ServiceContext context_;
+    TopicNotifier notifier_;
     Sessions sessions_;
     SessionGuard guard_;
     SignInService signIn_;

@@ -56,6 +56,40 @@ std::vector<std::int64_t> acknowledgedIds(std::string_view text)
     }
 }
 
+// How long the app lets a pull wait for something to give: `wait` seconds, larger values as the longest.
+std::chrono::seconds requestedWait(const Request& request)
+{
+    const auto wait = request.params.find("wait");
+    if (!wait)
+        return std::chrono::seconds(0);
+    if (wait->empty() || !std::all_of(wait->begin(), wait->end(), [](unsigned char c) { return std::isdigit(c); }))
+        throw HttpError(400, "parameter wait must be a number of seconds");
+    if (wait->size() > 2)
+        return MessengerService::kMaxWait;
+    return std::min(std::chrono::seconds(std::stoi(*wait)), MessengerService::kMaxWait);
+}
+
+// An empty answer, which the connection may hold until `topic` is notified or the wait is over.
+Response heldWhileEmpty(Response response, std::string topic, std::chrono::seconds wait)
+{
+    if (wait.count() > 0)
+        response.hold = Response::Hold{std::move(topic), wait};
+    return response;
+}
+
+// Written to by pushes to that person.
+std::string inboxTopic(const std::string& controlId)
+{
+    return "inbox:" + controlId;
+}
+
+// No fleet message is written by the server itself (the admin program writes them): held fleet
+// pulls see them at their re-check.
+std::string fleetTopic(const std::string& fleetCode)
+{
+    return "fleet:" + fleetCode;
+}
+
 std::string requireMessage(const Request& request)
 {
     const std::string& text = request.params.require("message");
@@ -84,7 +118,10 @@ using ThreadItem = std::variant<const FleetMessage*, const FleetResponse*>;
 
 } // namespace
 
-MessengerService::MessengerService(ServiceContext& context) : context_(context) {}
+MessengerService::MessengerService(ServiceContext& context, TopicNotifier& notifier)
+    : context_(context), notifier_(notifier)
+{
+}
 
 void MessengerService::addRoutes(Router& router)
 {
@@ -104,14 +141,21 @@ Response MessengerService::push(const Request& request)
         throw HttpError(403, "these two people cannot write to each other");
     const auto id = context_.store.addMessage(
         Message{0, sender.controlId, recipient.controlId, text, context_.clock.now(), clientId});
+    notifier_.notify(inboxTopic(recipient.controlId));
     return Response::xml(XmlWriter("PushMessage").element("id", std::to_string(id)).element("response", "true").finish());
 }
 
 Response MessengerService::pop(const Request& request)
 {
     const std::string& recipient = request.params.require("recipient_control_id");
-    if (const auto ack = request.params.find("ack"))
-        return Response::xml(messagesAnswer(pullAcknowledged(recipient, acknowledgedIds(*ack))));
+    const auto wait = requestedWait(request);
+    if (const auto ack = request.params.find("ack")) {
+        // A run again while held has acknowledged them already.
+        const auto acknowledged = request.rerun ? std::vector<std::int64_t>() : acknowledgedIds(*ack);
+        const auto messages = pullAcknowledged(recipient, acknowledged);
+        Response response = Response::xml(messagesAnswer(messages));
+        return messages.empty() ? heldWhileEmpty(std::move(response), inboxTopic(recipient), wait) : response;
+    }
     const std::int64_t now = context_.clock.now();
     const auto waiting = context_.store.anyLeasable(recipient, now);
     if (!waiting)
@@ -125,7 +169,7 @@ Response MessengerService::pop(const Request& request)
     }
     Response response = Response::xml(messagesAnswer(messages));
     if (messages.empty())
-        return response;
+        return heldWhileEmpty(std::move(response), inboxTopic(recipient), wait);
     Store& store = context_.store;
     response.onSent = [&store, lease](bool written) {
         try {
@@ -186,6 +230,7 @@ Response MessengerService::fleetMessages(const Request& request)
     const User crew = fleetMember(request);
     const std::string& statusCode = request.params.require("status_code");
     const std::string& countText = request.params.requireDigits("count", 9);
+    const auto wait = requestedWait(request);
     std::int64_t held = 0;
     std::from_chars(countText.data(), countText.data() + countText.size(), held);
     const auto messages = context_.store.fleetMessages(crew.fleetCode, statusCode);
@@ -214,7 +259,8 @@ Response MessengerService::fleetMessages(const Request& request)
             .element("date_sent", TimeText::dateTime(at))
             .close();
     }
-    return Response::xml(xml.finish());
+    Response response = Response::xml(xml.finish());
+    return thread.empty() ? heldWhileEmpty(std::move(response), fleetTopic(crew.fleetCode), wait) : response;
 }
 
 Response MessengerService::respondToFleet(const Request& request)

@@ -2,6 +2,7 @@
 
 #include "http/Request.h"
 #include "http/Response.h"
+#include "http/TopicNotifier.h"
 #include "services/ServiceContext.h"
 #include "store/Store.h"
 
@@ -18,8 +19,10 @@ public:
     static constexpr std::size_t kMaxAck = 200;
     // How long a pulled message waits for its answer to be written before it is offered again.
     static constexpr std::int64_t kLeaseSeconds = 30;
+    // The longest a pull with nothing to give may be held open (`wait`).
+    static constexpr std::chrono::seconds kMaxWait{50};
 
-    explicit MessengerService(ServiceContext& context);
+    MessengerService(ServiceContext& context, TopicNotifier& notifier);
     void addRoutes(Router& router);
 
     Response push(const Request& request);
@@ -33,6 +36,7 @@ private:
     std::string messagesAnswer(const std::vector<Message>& messages);
 
     ServiceContext& context_;
+    TopicNotifier& notifier_;
 };
 
 } // namespace velmora

@@ -31,7 +31,7 @@ TestServer::TestServer(ServerLimits limits)
     SeedLoader(*store_, accounts, clock_).load(sourceDir() / "seed" / "demo.json");
     ServerLog::setAccessEnabled(false);
     backend_ = std::make_unique<Backend>(ServiceContext{*store_, clock_, sms_, hasher_, settings});
-    server_ = std::make_unique<HttpServer>(backend_->router(), limits, 4);
+    server_ = std::make_unique<HttpServer>(backend_->router(), backend_->notifier(), limits, 4);
     port_ = server_->listen("127.0.0.1", 0).port();
     thread_ = std::thread([this] { server_->run(); });
 }
@@ -41,10 +41,17 @@ std::string TestServer::tokenFor(const std::string& controlId)
     return Sessions(*store_, clock_).issue(controlId);
 }
 
-TestServer::~TestServer()
+void TestServer::stop()
 {
+    if (!thread_.joinable())
+        return;
     server_->stop();
     thread_.join();
+}
+
+TestServer::~TestServer()
+{
+    stop();
     server_.reset();
     backend_.reset();
     store_.reset();

@@ -22,12 +22,15 @@ public:
 
     [[nodiscard]] unsigned short port() const { return port_; }
     [[nodiscard]] const Router& router() const { return backend_->router(); }
+    TopicNotifier& notifier() { return backend_->notifier(); }
     Store& store() { return *store_; }
     ManualClock& clock() { return clock_; }
     RecordingSms& sms() { return sms_; }
     [[nodiscard]] const std::filesystem::path& uploads() const { return uploads_; }
     // A fresh session token of that person, as a finished sign-in would give.
     std::string tokenFor(const std::string& controlId);
+    // The graceful stop, as at SIGTERM; returns once the server has stopped.
+    void stop();
 
     static std::filesystem::path sourceDir();
 
