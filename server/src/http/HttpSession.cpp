@@ -1,5 +1,6 @@
 #include "http/HttpSession.h"
 
+#include "http/AnswerEncoding.h"
 #include "http/HttpServer.h"
 #include "http/Router.h"
 #include "http/ServerLog.h"
@@ -197,11 +198,31 @@ void HttpSession::send(Response response, bool keepAlive)
         response_.set(http::field::www_authenticate, response.wwwAuthenticate);
     response_.keep_alive(keepAlive && !closing_);
     response_.body() = std::move(response.body);
+    encode();
     response_.prepare_payload();
     onSent_ = std::move(response.onSent);
     stream_.expires_after(limits_.requestTimeout);
     http::async_write(stream_, response_,
                       beast::bind_front_handler(&HttpSession::onWrite, shared_from_this(), response_.keep_alive()));
+}
+
+void HttpSession::encode()
+{
+    const auto type = response_[http::field::content_type];
+    if (!AnswerEncoding::worthCompressing({type.data(), type.size()}, response_.body().size()))
+        return;
+    // Caches between here and the app must keep the two forms apart.
+    response_.set(http::field::vary, "Accept-Encoding");
+    if (!parser_ || !parser_->is_header_done())
+        return;
+    const auto accepted = parser_->get()[http::field::accept_encoding];
+    if (!AnswerEncoding::acceptsGzip({accepted.data(), accepted.size()}))
+        return;
+    std::string packed = AnswerEncoding::gzip(response_.body());
+    if (packed.size() >= response_.body().size())
+        return;
+    response_.body() = std::move(packed);
+    response_.set(http::field::content_encoding, "gzip");
 }
 
 void HttpSession::onWrite(bool keepAlive, beast::error_code ec, std::size_t bytes)

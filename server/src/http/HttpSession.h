@@ -46,6 +46,8 @@ private:
     void hold(const std::string& topic, std::uint64_t seen);
     void resume(std::uint64_t generation);
     void send(Response response, bool keepAlive);
+    // Compresses the answer's body when the request allows it and it gains.
+    void encode();
     void onWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
     void close();
     void drain();

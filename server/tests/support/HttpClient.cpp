@@ -23,7 +23,8 @@ HttpReply readReply(net::ip::tcp::socket& socket)
     http::read(socket, buffer, parser);
     const auto& response = parser.get();
     return HttpReply{static_cast<int>(response.result_int()), std::string(response[http::field::content_type]),
-                     response.body(), std::string(response[http::field::www_authenticate])};
+                     response.body(), std::string(response[http::field::www_authenticate]),
+                     std::string(response[http::field::content_encoding]), std::string(response[http::field::vary])};
 }
 
 } // namespace
@@ -33,10 +34,12 @@ HttpClient::HttpClient(unsigned short port, std::string token) : socket_(ioc_), 
     socket_.connect({net::ip::make_address("127.0.0.1"), port});
 }
 
-HttpReply HttpClient::get(const std::string& target)
+HttpReply HttpClient::get(const std::string& target, const std::map<std::string, std::string>& headers)
 {
     http::request<http::string_body> request(http::verb::get, target, 11);
     request.set(http::field::host, "127.0.0.1");
+    for (const auto& [name, value] : headers)
+        request.set(name, value);
     if (!token_.empty())
         request.set(http::field::authorization, "Bearer " + token_);
     http::write(socket_, request);

@@ -13,6 +13,8 @@ struct HttpReply {
     std::string contentType;
     std::string body;
     std::string wwwAuthenticate;
+    std::string contentEncoding;
+    std::string vary;
 };
 
 // One keep-alive connection to the server under test.
@@ -22,7 +24,8 @@ public:
     explicit HttpClient(unsigned short port, std::string token = {});
     void setToken(std::string token) { token_ = std::move(token); }
 
-    HttpReply get(const std::string& target);
+    // Headers, if any, go with the request besides Host and Authorization.
+    HttpReply get(const std::string& target, const std::map<std::string, std::string>& headers = {});
     HttpReply post(const std::string& target, const std::string& contentType, const std::string& body);
     // Sends bytes as they are and reads one answer (for malformed requests).
     HttpReply raw(const std::string& bytes);
