@@ -108,11 +108,13 @@ int Settings::requestTimeoutMs() { return getInt("request_timeout_ms"); }
 int Settings::requestDeadlineMs() { return getInt("request_deadline_ms"); }
 int Settings::maxAnswerBytes() { return getInt("max_answer_bytes"); }
 
-int Settings::uploadDeadlineMs(std::size_t bodyBytes)
+int Settings::uploadTimeoutMs(std::size_t bodyBytes) { return plusTransit(requestTimeoutMs(), bodyBytes); }
+int Settings::uploadDeadlineMs(std::size_t bodyBytes) { return plusTransit(requestDeadlineMs(), bodyBytes); }
+
+int Settings::plusTransit(int ms, std::size_t bodyBytes)
 {
     int rate = getInt("upload_min_rate_bps");
     if (rate <= 0) rate = defaultInt("upload_min_rate_bps");
-    const auto bodyMs = static_cast<long double>(bodyBytes) * 8000 / rate;
-    const long double total = requestDeadlineMs() + bodyMs;
+    const long double total = ms + static_cast<long double>(bodyBytes) * 8000 / rate;
     return total >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(total);
 }

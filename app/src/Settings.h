@@ -30,12 +30,15 @@ public:
     static const std::string& customerCareDetails();
     static int requestTimeoutMs();   // silence between bytes
     static int requestDeadlineMs();  // a whole request
-    // A whole upload of `bodyBytes`: the request deadline plus the body's time at the lowest
-    // rate an upload is waited for.
+    // An upload of `bodyBytes` gets both plus the body's time at the lowest rate it is waited
+    // for: the body leaves the app far faster than a slow link carries it, and the answer only
+    // comes once the link has.
+    static int uploadTimeoutMs(std::size_t bodyBytes);
     static int uploadDeadlineMs(std::size_t bodyBytes);
     static int maxAnswerBytes();
 
 private:
     static std::map<std::string, std::string>& values();
     static int defaultInt(const std::string& key);
+    static int plusTransit(int ms, std::size_t bodyBytes);
 };

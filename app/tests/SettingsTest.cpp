@@ -47,23 +47,25 @@ TEST_F(SettingsTest, TheAvatarLiesOnTheServerRootUnlessAWholeAddressIsGiven)
     EXPECT_EQ(Settings::velmoraTeamAvatarUrl(), "https://cdn.example.org/team.png");
 }
 
-TEST_F(SettingsTest, AnUploadsDeadlineGrowsWithItsBodyAtTheLowestRate)
+TEST_F(SettingsTest, AnUploadsTimeOutAndDeadlineGrowWithItsBodyAtTheLowestRate)
 {
     const struct {
         const char* ini;
         std::size_t bytes;
-        long long expected;
+        long long transit;  // added to both
     } cases[] = {
-        {"", 0, 60000},
-        {"", 300000, 60000 + 300000LL * 8 * 1000 / 16000},
-        {"request_deadline_ms = 1000\nupload_min_rate_bps = 8000\n", 2000, 1000 + 2000},
-        {"upload_min_rate_bps = 0\n", 16000, 60000 + 8000} /* no rate: the default one */,
-        {"", std::size_t{1} << 40, std::numeric_limits<int>::max()} /* never wraps */,
+        {"", 0, 0},
+        {"", 300000, 300000LL * 8 * 1000 / 16000},
+        {"request_deadline_ms = 1000\nrequest_timeout_ms = 500\nupload_min_rate_bps = 8000\n", 2000, 2000},
+        {"upload_min_rate_bps = 0\n", 16000, 8000} /* no rate: the default one */,
     };
     for (const auto& c : cases) {
         Settings::load(c.ini);
-        EXPECT_EQ(Settings::uploadDeadlineMs(c.bytes), c.expected) << c.ini << c.bytes;
+        EXPECT_EQ(Settings::uploadDeadlineMs(c.bytes), Settings::requestDeadlineMs() + c.transit) << c.ini << c.bytes;
+        EXPECT_EQ(Settings::uploadTimeoutMs(c.bytes), Settings::requestTimeoutMs() + c.transit) << c.ini << c.bytes;
     }
+    Settings::load("");
+    EXPECT_EQ(Settings::uploadDeadlineMs(std::size_t{1} << 40), std::numeric_limits<int>::max()) << "never wraps";
 }
 
 }  // namespace

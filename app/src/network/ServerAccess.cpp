@@ -61,15 +61,14 @@ void refused(const std::string& sentToken)
     if (const auto& handler = sessionEndedHandler()) handler();
 }
 
-// Sends with the silence time-out, a deadline (longer for a longer upload) and a bound on the
-// answer's size, so a hung, dripping or endless answer ends in the failure path. The overlay is
+// Sends with the silence time-out, a deadline (both longer for a longer upload) and a bound on
+// the answer's size, so a hung, dripping or endless answer ends in the failure path. The overlay is
 // dismissed after the callback, and only if it still belongs to this request.
 PendingRequestPtr send(platform::HttpRequest request, std::function<void(const platform::HttpResponse&)> finish)
 {
-    request.timeoutMs = Settings::requestTimeoutMs();
-    request.deadlineMs = request.method == platform::HttpRequest::Method::Post
-                             ? Settings::uploadDeadlineMs(request.body.size())
-                             : Settings::requestDeadlineMs();
+    const bool upload = request.method == platform::HttpRequest::Method::Post;
+    request.timeoutMs = upload ? Settings::uploadTimeoutMs(request.body.size()) : Settings::requestTimeoutMs();
+    request.deadlineMs = upload ? Settings::uploadDeadlineMs(request.body.size()) : Settings::requestDeadlineMs();
     request.maxAnswerBytes = Settings::maxAnswerBytes();
     const bool onRoot = ServerAccess::onServerRoot(request.url);
     const std::string sentToken = authorise(request);

@@ -15,8 +15,11 @@
 #include "ui/LoadingMessage.h"
 #include "ui/sidebar/ScriptedServer.h"
 
+#include "LinkSimulator.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -24,6 +27,15 @@ namespace {
 using platform::testing::TestEventLoop;
 
 std::string queryEncoded(const std::string& text) { return ServerAccess::urlEncode(text); }
+
+// A picture that does not compress much, as a photo does not.
+platform::Image noise(int width, int height)
+{
+    auto pixels = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < pixels->size(); ++i)
+        (*pixels)[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    return platform::Image{width, height, pixels};
+}
 
 TEST(ServerAccessAddress, ParametersJoinInOrderAfterTheRightSeparator)
 {
@@ -257,12 +269,10 @@ TEST_F(ServerAccessTest, UploadsScaleLargePicturesDownAndShowTheirProgress)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        auto pixels = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(c.width) * c.height);
-        for (std::size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
         bool done = false;
         std::string answer, labelAtAnswer;
         Globals::uploadImage(
-            server.url("/echo"), platform::Image{c.width, c.height, pixels}, "file", {{"id", "42"}},
+            server.url("/echo"), noise(c.width, c.height), "file", {{"id", "42"}},
             [&](const std::string& t) {
                 answer = t;
                 labelAtAnswer = overlay->label().text();
@@ -280,6 +290,30 @@ TEST_F(ServerAccessTest, UploadsScaleLargePicturesDownAndShowTheirProgress)
         EXPECT_EQ(sent->width, c.sentWidth);
         EXPECT_EQ(sent->height, c.sentHeight);
     }
+}
+
+// The body leaves the app at once and the link takes seconds to carry it, with nothing coming
+// back meanwhile: an upload waits for its body's time at the lowest rate besides the silence.
+TEST_F(ServerAccessTest, AnUploadOverASlowLinkOutlastsTheSilenceTimeOut)
+{
+    const std::string direct = server.url("/");
+    const auto port = static_cast<unsigned short>(std::stoi(direct.substr(direct.rfind(':') + 1)));
+    velmora::link::LinkSimulator link(velmora::link::LinkSimulator::loopback(port));
+    constexpr std::size_t linkBytesPerSecond = 20000;
+    constexpr std::size_t silenceMs = 300;
+    link.rules().shape({std::chrono::milliseconds(50), linkBytesPerSecond, 0});
+    Settings::set("request_timeout_ms", std::to_string(silenceMs));
+    Settings::set("upload_min_rate_bps", std::to_string(linkBytesPerSecond * 8 / 2));  // half the link's rate
+    bool done = false, ok = false;
+    std::size_t answered = 0;
+    Globals::uploadImage(
+        "http://127.0.0.1:" + std::to_string(link.address().port()) + "/echo", noise(200, 200), "file", {},
+        [&](const std::string& t) { done = ok = true, answered = t.size(); }, [&](const std::string&) { done = true; },
+        "Uploading...");
+    ASSERT_TRUE(TestEventLoop::waitUntil([&] { return done; }, 20000));
+    EXPECT_TRUE(ok);
+    EXPECT_GT(answered * 1000 / linkBytesPerSecond, 2 * silenceMs) << "the link took the body longer than that";
+    EXPECT_FALSE(overlay->visible());
 }
 
 TEST_F(ServerAccessTest, TheTokenGoesOnlyToTheServerRootAndOnlyWhileHeld)
