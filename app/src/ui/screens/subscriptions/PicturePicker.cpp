@@ -1,6 +1,7 @@
 #include "ui/screens/subscriptions/PicturePicker.h"
 
 #include "ImageCache.h"
+#include "network/ServerAccess.h"
 #include "platform/Services.h"
 #include "platform/display/Container.h"
 #include "ui/screens/FeedPicture.h"
@@ -31,7 +32,9 @@ void PicturePicker::pick()
         auto& picker = static_cast<PicturePicker&>(*element);
         if (picker.choice_ != choice) return;
         picker.choosing_ = false;
-        if (picked && !picked->isNull()) picker.show(std::move(*picked));
+        // Kept at the size it is sent at: a phone photo in full would hold tens of MB for nothing.
+        if (picked && !picked->isNull())
+            picker.show(platform::services().images->fitWithin(*picked, ServerAccess::uploadLongSide));
     });
 }
 

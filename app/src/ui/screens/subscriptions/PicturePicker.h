@@ -1,7 +1,7 @@
 #pragma once
 // The picker inside a picture slot (the slot's part `image`): a tap asks the platform's picture
-// source for a picture, which then shows whole and centred in the slot, clipped to its rounded
-// frame; while none is picked the slot shows an add-photo prompt. A cancelled choice keeps the
+// source for a picture, which is scaled down to the size uploads send and then shows whole and
+// centred in the slot, clipped to its rounded frame; while none is picked the slot shows an add-photo prompt. A cancelled choice keeps the
 // picture shown before.
 //
 // Picking writes nothing. The picture stays in memory until keepPicture() writes it under

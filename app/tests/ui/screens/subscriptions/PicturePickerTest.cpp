@@ -52,14 +52,17 @@ TEST_F(PicturePickerTest, PickedPictureIsFittedWholeAndCentredInTheFrame)
         const char* name;
         int w, h;
         bool fillsWidth;
+        int keptWidth;
     };
-    for (const Case c : {Case{"wide", 800, 200, true}, Case{"tall", 300, 900, false}, Case{"tiny", 10, 8, false}}) {
+    for (const Case c : {Case{"wide", 800, 200, true, 800}, Case{"tall", 300, 900, false, 300},
+                         Case{"tiny", 10, 8, false, 10}, Case{"a phone photo", 4000, 3000, false, 1600}}) {
         SCOPED_TRACE(c.name);
         tapSlot();
         ASSERT_EQ(pictures->waiting(), 1u);
         ASSERT_TRUE(pictures->answer(solid(c.w, c.h, 0xFF2E7D32)));
         ASSERT_NE(picker->picture(), nullptr);
-        EXPECT_EQ(picker->picture()->width, c.w);
+        EXPECT_EQ(picker->picture()->width, c.keptWidth) << "kept at the size uploads send";
+        EXPECT_EQ(picker->picture()->height, c.keptWidth * c.h / c.w);
 
         const platform::Rect frame = frameBounds(), shown = shownBounds();
         EXPECT_NEAR(shown.width / shown.height, static_cast<double>(c.w) / c.h, 1e-6) << "not distorted";
