@@ -152,10 +152,11 @@ TEST(HttpHeldPull, AConnectionClosedWhileHeldLeavesNothingBehind)
         boost::asio::io_context io;
         boost::asio::ip::tcp::socket socket(io);
         socket.connect({boost::asio::ip::make_address("127.0.0.1"), server.port()});
-        boost::asio::write(socket, boost::asio::buffer("GET " + kPull + "&wait=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        boost::asio::write(socket, boost::asio::buffer("GET " + kPull + "&wait=50 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                                        "Authorization: Bearer " + server.tokenFor("20032") + "\r\n\r\n"));
         ASSERT_TRUE(eventually([&] { return server.notifier().listeners("inbox:20032") == 1; }));
     }
+    // Let go long before its wait would end.
     EXPECT_TRUE(eventually([&] { return server.notifier().listeners("inbox:20032") == 0; }));
     HttpClient client(server.port(), server.tokenFor("20032"));
     EXPECT_EQ(client.get(kPull).status, 200);

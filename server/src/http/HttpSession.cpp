@@ -8,6 +8,9 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 namespace velmora {
 
 namespace beast = boost::beast;
@@ -172,16 +175,43 @@ void HttpSession::hold(const std::string& topic, std::uint64_t seen)
     // The read and write time-outs of the stream count nothing while no operation is pending.
     holdTimer_.expires_at(std::min(*pending_.holdUntil, std::chrono::steady_clock::now() + limits_.holdRecheck));
     holdTimer_.async_wait([self = shared_from_this(), generation](beast::error_code) { self->resume(generation); });
+    watchPeer(generation);
 }
 
 void HttpSession::resume(std::uint64_t generation)
 {
     if (!holding_ || generation != holdGeneration_)
         return;
+    endHold();
+    run({}, true);
+}
+
+// A phone whose link dropped while its pull was held is let go at once, not at the end of the wait.
+void HttpSession::watchPeer(std::uint64_t generation)
+{
+    auto onReadable = [self = shared_from_this(), generation](beast::error_code ec) {
+        if (ec || !self->holding_ || generation != self->holdGeneration_)
+            return;
+        char next = 0;
+        const auto got = ::recv(self->stream_.socket().native_handle(), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+        // Bytes of a next request wait in the socket until this one is answered.
+        if (got > 0)
+            return;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return self->watchPeer(generation);
+        self->endHold();
+        self->close();
+    };
+    stream_.socket().async_wait(net::socket_base::wait_read, std::move(onReadable));
+}
+
+void HttpSession::endHold()
+{
     holding_ = false;
     listener_.reset();
     holdTimer_.cancel();
-    run({}, true);
+    beast::error_code ignored;
+    stream_.socket().cancel(ignored);
 }
 
 void HttpSession::send(Response response, bool keepAlive)

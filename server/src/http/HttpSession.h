@@ -45,6 +45,8 @@ private:
     [[nodiscard]] bool mayHold(const Response::Hold& hold);
     void hold(const std::string& topic, std::uint64_t seen);
     void resume(std::uint64_t generation);
+    void watchPeer(std::uint64_t generation);
+    void endHold();
     void send(Response response, bool keepAlive);
     // Compresses the answer's body when the request allows it and it gains.
     void encode();
