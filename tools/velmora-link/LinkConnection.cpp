@@ -18,8 +18,8 @@ bool interim(const HttpFramer::Piece& piece)
 
 } // namespace
 
-LinkConnection::LinkConnection(tcp::socket client, LinkRules& rules)
-    : rules_(rules), client_(std::move(client)), upstream_(client_.get_executor()),
+LinkConnection::LinkConnection(tcp::socket client, LinkRules& rules, bool framed)
+    : rules_(rules), framed_(framed), client_(std::move(client)), upstream_(client_.get_executor()),
       toUpstream_(upstream_, {[this] { return PipeShape{rules_.shaping().delay, rules_.shaping().upBytesPerSecond}; },
                               [](std::size_t) {},
                               [this] {
@@ -85,7 +85,9 @@ void LinkConnection::readClient()
         client_, clientBuffer_, toUpstream_, clientPaused_,
         [](LinkConnection& self, std::string_view bytes) {
             self.rules_.countUp(bytes.size());
-            if (!self.ending_)
+            if (!self.framed_)
+                self.toUpstream_.send(bytes);
+            else if (!self.ending_)
                 self.requests_.feed(bytes, [&](const HttpFramer::Piece& p) { self.onRequestPiece(p); });
             self.readClient();
         },
@@ -97,7 +99,9 @@ void LinkConnection::readUpstream()
     readFrom(
         upstream_, upstreamBuffer_, toClient_, upstreamPaused_,
         [](LinkConnection& self, std::string_view bytes) {
-            if (!self.ending_)
+            if (!self.framed_)
+                self.toClient_.send(bytes);
+            else if (!self.ending_)
                 self.answers_.feed(bytes, [&](const HttpFramer::Piece& p) { self.onAnswerPiece(p); });
             self.readUpstream();
         },
@@ -172,6 +176,8 @@ void LinkConnection::onAnswerPiece(const HttpFramer::Piece& piece)
     } else if (hits(exchange, Fault::Kind::ResetAfterWrite)) {
         if (piece.ends)
             return endWith(ShapedPipe::Ending::Reset);
+    } else if (hits(exchange, Fault::Kind::DelayAnswer)) {
+        toClient_.send(piece.bytes, exchange.fault->hold);
     } else {
         toClient_.send(piece.bytes);
     }

@@ -18,7 +18,8 @@ namespace velmora::link {
 // (found by order, as HTTP/1.1 pairs them) suffers that fault. Runs on the link's one thread.
 class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
 public:
-    LinkConnection(boost::asio::ip::tcp::socket client, LinkRules& rules);
+    // A connection that is not `framed` carries bytes only (TLS, say): shaping and counting, no faults.
+    LinkConnection(boost::asio::ip::tcp::socket client, LinkRules& rules, bool framed);
     void start(const boost::asio::ip::tcp::endpoint& upstream);
     // Ends both sides at once (a dropped request's client then sees the close).
     void closeAll();
@@ -48,6 +49,7 @@ private:
     static bool hits(const Exchange& exchange, Fault::Kind kind);
 
     LinkRules& rules_;
+    const bool framed_;
     boost::asio::ip::tcp::socket client_;
     boost::asio::ip::tcp::socket upstream_;
     ShapedPipe toUpstream_;

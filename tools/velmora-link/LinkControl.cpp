@@ -62,12 +62,15 @@ Fault faultFrom(const std::vector<std::pair<std::string, std::string>>& args)
     static const std::map<std::string, Fault::Kind> kinds = {{"cut-after", Fault::Kind::CutAfter},
                                                              {"reset-after-write", Fault::Kind::ResetAfterWrite},
                                                              {"drop", Fault::Kind::Drop},
-                                                             {"502", Fault::Kind::BadGateway}};
+                                                             {"502", Fault::Kind::BadGateway},
+                                                             {"delay-answer", Fault::Kind::DelayAnswer}};
     if (args.empty() || !kinds.count(args.front().first))
-        throw BadCommand("expected a fault: cut-after=N, reset-after-write, drop or 502");
+        throw BadCommand("expected a fault: cut-after=N, reset-after-write, drop, 502 or delay-answer=MS");
     Fault fault{kinds.at(args.front().first)};
     if (fault.kind == Fault::Kind::CutAfter)
         fault.cutAfter = number("cut-after", args.front().second);
+    if (fault.kind == Fault::Kind::DelayAnswer)
+        fault.hold = std::chrono::milliseconds(number("delay-answer", args.front().second));
     for (auto it = args.begin() + 1; it != args.end(); ++it) {
         if (it->first == "path")
             fault.path = it->second;
@@ -144,6 +147,8 @@ std::string LinkControl::apply(LinkSimulator& link, const std::string& line)
         auto& rules = link.rules();
         if (command == "shape")
             rules.shape(shapingFrom(args));
+        else if (command == "fault" && !link.framed())
+            return "error: this link carries bytes only (--raw): it cannot see requests to fault";
         else if (command == "fault")
             rules.addFault(faultFrom(args));
         else if (command == "clear" && args.empty())

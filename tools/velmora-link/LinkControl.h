@@ -14,7 +14,7 @@ class LinkSimulator;
 //
 //   shape [delay_ms=N] [rate_bps=N] [up_rate_bps=N] [down_rate_bps=N]
 //                          the whole shaping (what is left out is off); rates in bytes per second
-//   fault cut-after=N|reset-after-write|drop|502 [path=TEXT] [count=K]
+//   fault cut-after=N|reset-after-write|drop|502|delay-answer=MS [path=TEXT] [count=K]
 //   clear                  disarms every fault
 //   stats                  "up=N down=M requests=K"
 //   reset-stats

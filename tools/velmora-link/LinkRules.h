@@ -24,11 +24,13 @@ struct Fault {
         ResetAfterWrite,  // the server writes its whole answer; the client gets a reset and nothing else
         Drop,             // the request is never forwarded; the connection stays silent
         BadGateway,       // the request is not forwarded; the client gets a 502
+        DelayAnswer,      // the server answers at once; the answer reaches the client `hold` later
     };
     Kind kind = Kind::CutAfter;
     std::size_t cutAfter = 0;
     std::string path;  // hits requests whose path contains it; empty: any request
     int count = 0;     // hits that many requests, then is gone; 0: every one until cleared
+    std::chrono::milliseconds hold{0};  // DelayAnswer only
 };
 
 struct LinkStats {

@@ -13,8 +13,9 @@ namespace velmora::link {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-LinkSimulator::LinkSimulator(const Endpoint& upstream, const Endpoint& listen, const std::optional<Endpoint>& control)
-    : acceptor_(context_, listen), upstream_(upstream), address_(acceptor_.local_endpoint())
+LinkSimulator::LinkSimulator(const Endpoint& upstream, const Endpoint& listen, const std::optional<Endpoint>& control,
+                             bool framed)
+    : acceptor_(context_, listen), upstream_(upstream), address_(acceptor_.local_endpoint()), framed_(framed)
 {
     if (control)
         control_ = std::make_unique<LinkControl>(context_, *control, *this);
@@ -51,7 +52,7 @@ void LinkSimulator::accept()
             return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true));
-            auto connection = std::make_shared<LinkConnection>(std::move(socket), rules_);
+            auto connection = std::make_shared<LinkConnection>(std::move(socket), rules_, framed_);
             connections_.remove_if([](const auto& weak) { return weak.expired(); });
             connections_.push_back(connection);
             connection->start(upstream_);

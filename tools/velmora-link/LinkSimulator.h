@@ -26,8 +26,10 @@ public:
     using Endpoint = boost::asio::ip::tcp::endpoint;
 
     // Listens at once (port 0 picks a free one) and runs on a thread of its own until destroyed.
+    // A link that is not `framed` carries bytes it cannot read (TLS): it shapes and counts them,
+    // and has no faults.
     explicit LinkSimulator(const Endpoint& upstream, const Endpoint& listen = loopback(0),
-                           const std::optional<Endpoint>& control = std::nullopt);
+                           const std::optional<Endpoint>& control = std::nullopt, bool framed = true);
     ~LinkSimulator();
     LinkSimulator(const LinkSimulator&) = delete;
     LinkSimulator& operator=(const LinkSimulator&) = delete;
@@ -35,6 +37,7 @@ public:
     [[nodiscard]] Endpoint address() const { return address_; }
     [[nodiscard]] std::optional<Endpoint> controlAddress() const;
     LinkRules& rules() { return rules_; }
+    [[nodiscard]] bool framed() const { return framed_; }
     // Closes every open connection, answered or not; returns once they are closed.
     void closeConnections();
 
@@ -50,6 +53,7 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     Endpoint upstream_;
     Endpoint address_;
+    bool framed_;
     LinkRules rules_;
     std::list<std::weak_ptr<LinkConnection>> connections_;
     std::unique_ptr<LinkControl> control_;

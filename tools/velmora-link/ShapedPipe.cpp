@@ -14,14 +14,14 @@ ShapedPipe::ShapedPipe(net::ip::tcp::socket& to, Hooks hooks)
 {
 }
 
-void ShapedPipe::send(std::string_view bytes)
+void ShapedPipe::send(std::string_view bytes, std::chrono::milliseconds hold)
 {
     if (stopped_ || ending_ || bytes.empty())
         return;
     const PipeShape shape = hooks_.shape();
     const auto now = Clock::now();
     if (shape.bytesPerSecond == 0) {
-        queue_.push_back({now + shape.delay, std::string(bytes)});
+        queue_.push_back({now + shape.delay + hold, std::string(bytes)});
     } else {
         // Slices of 50 ms each, so a slow answer trickles instead of arriving in bursts.
         const std::size_t slice = std::max<std::size_t>(1, shape.bytesPerSecond / 20);
@@ -30,7 +30,7 @@ void ShapedPipe::send(std::string_view bytes)
             const auto leaves = std::max(now, linkFree_);
             linkFree_ = leaves + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                                      static_cast<double>(piece.size()) / static_cast<double>(shape.bytesPerSecond)));
-            queue_.push_back({linkFree_ + shape.delay, std::string(piece)});
+            queue_.push_back({linkFree_ + shape.delay + hold, std::string(piece)});
         }
     }
     queued_ += bytes.size();

@@ -38,7 +38,9 @@ public:
     ShapedPipe(boost::asio::ip::tcp::socket& to, Hooks hooks);
     void setOwner(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
 
-    void send(std::string_view bytes);
+    // `hold` keeps these bytes back that much longer than the link would (and, as the queue is in
+    // order, whatever follows them).
+    void send(std::string_view bytes, std::chrono::milliseconds hold = {});
     // After the bytes queued so far are delivered: FIN, a plain close or a reset (RST).
     void finish(Ending ending);
     void stop();

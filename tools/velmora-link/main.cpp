@@ -1,4 +1,4 @@
-// velmora-link --listen HOST:PORT --upstream HOST:PORT [--control HOST:PORT]
+// velmora-link --listen HOST:PORT --upstream HOST:PORT [--control HOST:PORT] [--raw]
 // Plays a ship's link between a client and a server until SIGINT or SIGTERM. Port 0 picks a
 // free port; the first two lines printed say which ("listening on ...", "control on ...").
 #include "LinkSimulator.h"
@@ -21,10 +21,13 @@ int main(int argc, char** argv)
 {
     using velmora::link::LinkSimulator;
     std::map<std::string, std::string> options = {{"--listen", "127.0.0.1:0"}, {"--control", "127.0.0.1:0"}};
-    for (int i = 1; i + 1 < argc; i += 2)
+    // --raw: the link carries bytes it cannot read (TLS to a front), shaped and counted, no faults.
+    const bool raw = argc > 1 && std::string(argv[argc - 1]) == "--raw";
+    const int named = raw ? argc - 1 : argc;
+    for (int i = 1; i + 1 < named; i += 2)
         options[argv[i]] = argv[i + 1];
-    if (!options.count("--upstream") || options.size() != 3 || argc % 2 == 0) {
-        std::cerr << "usage: velmora-link --listen HOST:PORT --upstream HOST:PORT [--control HOST:PORT]\n";
+    if (!options.count("--upstream") || options.size() != 3 || named % 2 == 0) {
+        std::cerr << "usage: velmora-link --listen HOST:PORT --upstream HOST:PORT [--control HOST:PORT] [--raw]\n";
         return 2;
     }
     // Blocked before the simulator's thread starts, so only sigwait below ever takes them.
@@ -36,7 +39,7 @@ int main(int argc, char** argv)
     try {
         LinkSimulator link(LinkSimulator::parseEndpoint(options["--upstream"]),
                            LinkSimulator::parseEndpoint(options["--listen"]),
-                           LinkSimulator::parseEndpoint(options["--control"]));
+                           LinkSimulator::parseEndpoint(options["--control"]), !raw);
         std::cout << "listening on " << text(link.address()) << "\ncontrol on " << text(*link.controlAddress())
                   << std::endl;
         int signal = 0;

@@ -296,6 +296,39 @@ TEST(LinkSimulator, ShapingSlowsTransfersWithoutChangingThem)
     }
 }
 
+TEST(LinkSimulator, ADelayedAnswerIsWrittenAtOnceAndArrivesWholeButLate)
+{
+    TinyUpstream upstream;
+    const std::string target = "/api/messenger/popmessage?size=2000";
+    const std::string plain = direct(upstream, target);
+    LinkSimulator link(upstream.address());
+    Fault late{Fault::Kind::DelayAnswer, 0, "popmessage", 1};
+    late.hold = std::chrono::milliseconds(700);
+    link.rules().addFault(late);
+    const int writtenBefore = upstream.written();
+    const auto began = Clock::now();
+    Received received;
+    std::thread client([&] { received = exchange(link.address(), get(target)); });
+    EXPECT_TRUE(eventually([&] { return upstream.written() == writtenBefore + 1; }));
+    client.join();
+    EXPECT_GE(Clock::now() - began, std::chrono::milliseconds(700));
+    EXPECT_EQ(received.bytes, plain);
+}
+
+TEST(LinkSimulator, ARawLinkCarriesBytesItCannotReadAndCountsThemButTakesNoFault)
+{
+    TinyUpstream upstream;
+    LinkSimulator link(upstream.address(), LinkSimulator::loopback(0), LinkSimulator::loopback(0), false);
+    const auto port = link.controlAddress()->address().to_string() + ":" + std::to_string(link.controlAddress()->port());
+    EXPECT_EQ(LinkControl::send(port, "fault 502").rfind("error: ", 0), 0u);
+    const std::string request = get("/api/messenger/popmessage?size=3000");
+    const auto received = exchange(link.address(), request);
+    EXPECT_EQ(received.bytes, direct(upstream, "/api/messenger/popmessage?size=3000"));
+    const auto stats = link.rules().stats();
+    EXPECT_EQ(stats.up, request.size());
+    EXPECT_EQ(stats.down, received.bytes.size());
+}
+
 TEST(LinkSimulator, TheControlPortTakesOneCommandALine)
 {
     TinyUpstream upstream;
@@ -308,6 +341,7 @@ TEST(LinkSimulator, TheControlPortTakesOneCommandALine)
         {"shape delay_ms=soon", "error: delay_ms expects a number"},
         {"fault cut-after=abc", "error: cut-after expects a number"},
         {"fault teleport", "error: expected a fault"},
+        {"fault delay-answer=later", "error: delay-answer expects a number"},
         {"fault drop colour=red", "error: unknown fault setting 'colour'"},
         {"frobnicate", "error: unknown command 'frobnicate'"},
         {"stats", "up=0 down=0 requests=0"},
