@@ -36,8 +36,9 @@ void RecordScreen::built()
 
 std::string RecordScreen::summaryLines(const AnswerNode& root, std::size_t count)
 {
+    const std::vector<AnswerNode> values = root.elements();
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += (i ? "\n" : "") + root.at(i).text();
+    for (std::size_t i = 0; i < count; ++i) text += (i ? "\n" : "") + (i < values.size() ? values[i].text() : "");
     return text;
 }
 
@@ -60,7 +61,8 @@ void RecordScreen::onAdded()
     area_->updateSelf();
     addChildAt(area_, static_cast<std::size_t>(indexOf(holder_)) + 1);
 
-    send(records_.summaryPath, records_.summaryLoading, &RecordScreen::onSummary, &RecordScreen::onSummaryFailed);
+    send(records_.summaryPath, records_.summaryLoading, records_.summaryEntry, &RecordScreen::onSummary,
+         &RecordScreen::onSummaryFailed);
     area_->setTarget(partPtr("rowHolder"));
     panel_->gotoLook(Empty);
 }
@@ -71,8 +73,10 @@ void RecordScreen::onRemove()
     DisplayObject::onRemove();
 }
 
-// An answer for a screen that has gone meanwhile is dropped: the next visit asks again.
-void RecordScreen::send(std::string_view path, const char* loading, Handler success, Handler failure)
+// An answer is stored even when its screen has gone meanwhile, so that the next visit without
+// a connection can offer it; only showing it needs the screen.
+void RecordScreen::send(std::string_view path, const char* loading, const char* entry, Handler success,
+                        Handler failure)
 {
     std::weak_ptr<platform::Element> self = weak_from_this();
     const auto deliver = [self](Handler handler) {
@@ -81,11 +85,17 @@ void RecordScreen::send(std::string_view path, const char* loading, Handler succ
             if (screen && screen->onStage()) (screen.get()->*handler)(text);
         };
     };
-    Globals::httpGet(Globals::VRDSAPIURL + std::string(path), deliver(success), deliver(failure), loading,
-                     {{std::string(CrewRecordsApi::Param::simsource), Globals::smsNumber}}, true);
+    const auto show = deliver(success);
+    Globals::httpGet(
+        Globals::VRDSAPIURL + std::string(path),
+        [entry, show](const std::string& text) {
+            if (readable(AnswerReader(text))) store(entry, text);
+            show(text);
+        },
+        deliver(failure), loading, {{std::string(CrewRecordsApi::Param::simsource), Globals::smsNumber}}, true);
 }
 
-void RecordScreen::store(const char* entry, const std::string& answer) const
+void RecordScreen::store(const char* entry, const std::string& answer)
 {
     Globals::saveFile(entry, Globals::allowKRDSCache ? answer : std::string());
 }
@@ -95,15 +105,15 @@ void RecordScreen::store(const char* entry, const std::string& answer) const
 void RecordScreen::onSummary(const std::string& answer)
 {
     panel_->gotoLook(Values);
-    if (readable(AnswerReader(answer))) store(records_.summaryEntry, answer);
     if (fillSummary(answer)) loadDetails();
 }
 
-// A summary without a first value ends the visit there, without a word.
+// A summary without a first value ends the visit there, without a word. The values are child
+// elements: a root that holds only a text ("No record found") has none.
 bool RecordScreen::fillSummary(const std::string& answer)
 {
     const AnswerReader reader(answer);
-    if (!readable(reader) || !reader.root().nth(1).exists()) return false;
+    if (!readable(reader) || reader.root().elements().empty()) return false;
     summaryText_->setText(summaryLines(reader.root(), records_.summaryValues));
     return true;
 }
@@ -138,16 +148,15 @@ void RecordScreen::showStoredSummary()
 
 void RecordScreen::loadDetails()
 {
-    send(records_.listPath, records_.listLoading, &RecordScreen::onList, &RecordScreen::onListFailed);
+    send(records_.listPath, records_.listLoading, records_.listEntry, &RecordScreen::onList,
+         &RecordScreen::onListFailed);
 }
 
 // An answer that does not read is neither kept nor shown, and says nothing.
 void RecordScreen::onList(const std::string& answer)
 {
     const AnswerReader reader(answer);
-    if (!readable(reader)) return;
-    store(records_.listEntry, answer);
-    buildRows(reader);
+    if (readable(reader)) buildRows(reader);
 }
 
 // The stored list stands in only once the user has chosen the stored summary.

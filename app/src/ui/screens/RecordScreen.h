@@ -70,11 +70,12 @@ protected:
     virtual std::string rowText(const AnswerNode& entry) const = 0;
 
 private:
-    // The first `count` children of the root, by position, one per line.
+    // The first `count` child elements of the root, by position, one per line.
     static std::string summaryLines(const AnswerNode& root, std::size_t count);
 
     using Handler = void (RecordScreen::*)(const std::string&);
-    void send(std::string_view path, const char* loading, Handler success, Handler failure);
+    // `entry` is the cache store entry that keeps a readable answer.
+    void send(std::string_view path, const char* loading, const char* entry, Handler success, Handler failure);
     void onSummary(const std::string& answer);
     void onSummaryFailed(const std::string&);
     void onList(const std::string& answer);
@@ -82,7 +83,7 @@ private:
     void showStoredSummary();
     bool fillSummary(const std::string& answer);
     void buildRows(const AnswerReader& list);
-    void store(const char* entry, const std::string& answer) const;
+    static void store(const char* entry, const std::string& answer);
 
     const Records& records_;
     platform::Element* backdrop_ = nullptr;

@@ -6,6 +6,7 @@
 #include "TransparentObject.h"
 #include "network/AnswerReader.h"
 #include "platform/display/TextField.h"
+#include "platform/testing/TestEventLoop.h"
 #include "ui/CrewRecordQuery.h"
 #include "ui/DialogBox.h"
 #include "ui/LoadingMessage.h"
@@ -208,6 +209,7 @@ TEST_P(RecordScreens, AnswersThatDoNotReadStopQuietlyAndKeepTheStoredCopy)
         bool listAsked;
     };
     for (const Case& c : {Case{"<Summary/>", GetParam().list, false}, Case{"<Summary><a>x", GetParam().list, false},
+                          Case{"<string>No record found</string>", GetParam().list, false},
                           Case{GetParam().summary, "<List><Entry>", true}, Case{GetParam().summary, "true", true}}) {
         SCOPED_TRACE(std::string(c.summary) + " / " + c.list);
         storeEarlierCopy();
@@ -222,6 +224,30 @@ TEST_P(RecordScreens, AnswersThatDoNotReadStopQuietlyAndKeepTheStoredCopy)
         EXPECT_EQ(stored(records().listEntry), kOldList);
         close(screen);
     }
+}
+
+// Leaving does not throw the answers away: the next visit without a connection can offer them.
+TEST_P(RecordScreens, AnswersThatArriveAfterLeavingAreStoredButNotFollowedUp)
+{
+    serverAnswers();
+    auto screen = GetParam().make();
+    shell->stage().addChildAt(screen, 0);
+    close(screen);
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(normalised(stored(records().summaryEntry)), normalised(GetParam().summary));
+    EXPECT_EQ(server.count(listPath()), 0);
+    EXPECT_TRUE(screen->items().empty());
+
+    // Left while the list was on its way.
+    Globals::saveFile(records().listEntry, kOldList);
+    screen = GetParam().make();
+    shell->stage().addChildAt(screen, 0);
+    ASSERT_TRUE(platform::testing::TestEventLoop::waitUntil([&] { return server.count(listPath()) == 1; }));
+    close(screen);
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(normalised(stored(records().listEntry)), normalised(GetParam().list));
+    EXPECT_TRUE(screen->items().empty());
+    EXPECT_FALSE(dialog->isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RecordScreens, ::testing::ValuesIn(kScreens),
