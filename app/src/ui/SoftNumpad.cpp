@@ -85,8 +85,11 @@ void SoftNumpad::attachTo(platform::TextField& ref, std::string defaultValue, st
     justActivated_ = true;
 }
 
+// Keys act only while the numpad is active: one pressed while it slides out would type into
+// the field after its owner has stopped listening.
 void SoftNumpad::onDigit(const std::string& keyName)
 {
+    if (!isActive_) return;
     platform::TextField* target = currentTarget();
     const std::string digit = digitOf(keyName);
     if (!target || digit.empty()) return;
@@ -96,6 +99,7 @@ void SoftNumpad::onDigit(const std::string& keyName)
 
 void SoftNumpad::onDelete()
 {
+    if (!isActive_) return;
     if (platform::TextField* target = currentTarget(); target && !target->text().empty()) {
         std::string text = target->text();
         // Drop the whole last character, not just its last UTF-8 byte.
@@ -109,6 +113,7 @@ void SoftNumpad::onDelete()
 
 void SoftNumpad::onOk()
 {
+    if (!isActive_) return;
     if (platform::TextField* target = currentTarget()) {
         if (target->text().empty()) target->setText(defaultValue_);
         currentTarget_.reset();

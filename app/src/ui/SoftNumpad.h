@@ -26,7 +26,8 @@ public:
     // for delete).
     void attachTo(platform::TextField& ref, std::string defaultValue = "0", std::function<void()> callFunction = {},
                   KeyCallback onPressFunction = {});
-    // Forgets the callbacks and slides the numpad out; the field stays attached.
+    // Forgets the callbacks and slides the numpad out; the field stays attached, but no key
+    // types into it until the numpad is attached again.
     void dismiss();
     // One frame of the slide and fade.
     void update();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,10 +134,18 @@ TEST_F(SoftNumpadTest, DismissForgetsTheCallbacksButKeepsTheField)
     EXPECT_FALSE(numpad->isActive());
     EXPECT_EQ(numpad->currentTarget(), field.get());
     numpad->dismiss();  // inactive: only forgets the callbacks again
-    key("btn4");
-    key("btnOk");
+    // A numpad on its way out types nothing: no digit, no delete, no default value.
+    for (const auto& [name, text] : {std::pair{"btn4", "9"}, std::pair{"btnDel", "9"}, std::pair{"btnOk", ""}}) {
+        field->setText(text);
+        key(name);
+        EXPECT_EQ(field->text(), text) << name;
+    }
     EXPECT_TRUE(keys.empty());
     EXPECT_EQ(oks, 0);
+    field->setText("9");
+    attach();
+    key("btn4");
+    EXPECT_EQ(field->text(), "94") << "attached again, it types";
 }
 
 // Presses outside the numpad's rectangle: the first after attaching is the press that attached

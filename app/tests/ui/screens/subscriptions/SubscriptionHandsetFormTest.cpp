@@ -114,6 +114,22 @@ TEST_F(SubscriptionHandsetFormTest, OnlyThreeSixOrNineAreAcceptedAsTheDurationAn
     EXPECT_EQ(server.count(handsetsPath + "?load_plan_id=3"), 1);
 }
 
+// After an accepted duration the numpad slides out; a key caught on its way must not add to
+// the accepted digit unchecked.
+TEST_F(SubscriptionHandsetFormTest, AKeyPressedWhileTheNumpadSlidesOutChangesNothing)
+{
+    Step& step = openHandsetStep();
+    for (const char* late : {"btn3", "btnDel"}) {
+        SCOPED_TRACE(late);
+        key(step, "btn9");
+        ASSERT_FALSE(numpad->isActive());
+        press(numpad->part(late));
+        EXPECT_EQ(step.txtContractDuration().text(), "9");
+        EXPECT_EQ(form()->field(Param::contract_duration), "9");
+        shell->frames(30);
+    }
+}
+
 TEST_F(SubscriptionHandsetFormTest, FiveHandsetsStandInThreeColumnsTheOddOnesAbove)
 {
     Step& step = openHandsetStep();
