@@ -1,4 +1,5 @@
 // Sign-in, SIM codes and PINs over HTTP: expiry, lock-outs, the resend limit, the PIN change.
+#include "services/People.h"
 #include "services/SignInService.h"
 #include "support/HttpClient.h"
 #include "support/TestServer.h"
@@ -147,14 +148,27 @@ TEST_F(HttpSignIn, PinLocksAfterFiveWrongTriesForFifteenMinutes)
     EXPECT_EQ(validatePin("1234"), "true");
 }
 
-TEST_F(HttpSignIn, PinChangeNeedsARecentPinCheckAndANonDefaultPin)
+// Refusals are answers with a reason the app shows, never an error status it would read as a
+// lost connection; a refused change leaves the PIN as it was.
+TEST_F(HttpSignIn, PinChangeNeedsARecentPinCheckAndANonDefaultFourDigitPin)
 {
-    EXPECT_EQ(call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", "4321"}}).status, 403);
+    const auto change = [&](const std::string& pin) {
+        const auto reply = call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", pin}});
+        EXPECT_EQ(reply.status, 200) << pin;
+        const XmlAnswer answer(reply.body);
+        return answer.text("response") + " " + answer.text("message");
+    };
+    EXPECT_EQ(change("4321"), "false " + std::string(People::kPinCheckExpired));
     ASSERT_EQ(validatePin("1234"), "true");
-    EXPECT_EQ(call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", "1234"}}).status, 400);
-    EXPECT_EQ(call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", "12a4"}}).status, 400);
-    ASSERT_EQ(call("UpdatePIN", {{"simsource", kCrewSim}, {"pincode", "4321"}}).status, 200);
+    EXPECT_EQ(change("1234"), "false " + std::string(SignInService::kNewPinIsDefault));
+    for (const char* bad : {"12a4", "123", "12345", "12 4"})
+        EXPECT_EQ(change(bad), "false " + std::string(SignInService::kNewPinNotFourDigits)) << bad;
+    EXPECT_EQ(validatePin("1234"), "true") << "refusals change nothing";
+    EXPECT_EQ(change("4321"), "true ");
     EXPECT_EQ(validatePin("1234"), "false");
+    EXPECT_EQ(validatePin("4321"), "true");
+    server_.clock().advance(People::kPinGrantSeconds + 1);
+    EXPECT_EQ(change("5678"), "false " + std::string(People::kPinCheckExpired));
     EXPECT_EQ(validatePin("4321"), "true");
 }
 

@@ -1,5 +1,6 @@
 // Applications, their multipart picture uploads read back from disk, the cash-out payment
 // and the mobile reload.
+#include "services/People.h"
 #include "support/HttpClient.h"
 #include "support/MultipartBody.h"
 #include "support/TestServer.h"
@@ -129,7 +130,13 @@ TEST_F(HttpSubscriptions, ReloadAnswersWithTextAndRecordsTheTransaction)
                                               {"NumberToLoad", number}, {"varRRN", std::string(28, '7')},
                                               {"IsFromApp", "true"}}));
     };
-    EXPECT_EQ(load("200", "09281234567").status, 403) << "no PIN check yet";
+    // Without a recent PIN check the buyer is told so in words, and nothing is bought.
+    const auto expired = [&] {
+        const auto reply = load("200", "09281234567");
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, People::kPinCheckExpired);
+    };
+    expired();
     ASSERT_EQ(client_.get(vrds + "GetValidatePIN?simsource=09171234567&pin=1234").status, 200);
     const auto bought = load("500", "09281234567");
     ASSERT_EQ(bought.status, 200);
@@ -143,6 +150,10 @@ TEST_F(HttpSubscriptions, ReloadAnswersWithTextAndRecordsTheTransaction)
     const auto newest = XmlAnswer::children(XmlAnswer::children(history.root()).front());
     EXPECT_EQ(std::string(newest.at(1).text().as_string()), "500");
     EXPECT_EQ(std::string(newest.at(2).text().as_string()), "09281234567");
+    server_.clock().advance(People::kPinGrantSeconds + 1);
+    expired();
+    const XmlAnswer after(client_.get(vrds + "GetMonthlyLoadTrans?simsource=09171234567").body);
+    EXPECT_EQ(XmlAnswer::children(after.root()).size(), XmlAnswer::children(history.root()).size());
 }
 
 } // namespace

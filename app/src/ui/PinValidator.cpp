@@ -142,14 +142,28 @@ void PinValidator::confirmNewPin(const std::string& pin)
     std::weak_ptr<platform::Element> self = weak_from_this();
     Globals::httpGet(
         crewRecords(Api::UpdatePIN),
-        [self](const std::string&) {
-            if (auto alive = std::static_pointer_cast<PinValidator>(self.lock())) alive->runAction();
+        [self](const std::string& answer) {
+            if (auto alive = std::static_pointer_cast<PinValidator>(self.lock())) alive->onNewPinAnswer(answer);
         },
         [](const std::string&) {
             say("Unable to connect to Corvalen Servers. Please check your network connection and try again.");
         },
         "Updating your PIN...",
         {{std::string(Api::Param::simsource), Globals::smsNumber}, {std::string(Api::Param::pincode), pin}}, true);
+}
+
+// Any answer means the change was stored, except a refusal that gives its reason: showing
+// that is better than a change the user takes for done. Closed like a refused PIN, so the next
+// guarded action starts with a fresh check.
+void PinValidator::onNewPinAnswer(const std::string& answer)
+{
+    const AnswerReader reader(answer);
+    const std::string reason =
+        reader.root().child("response").text() == "true" ? "" : reader.root().child("message").text();
+    if (reason.empty()) return runAction();
+    say(reason);
+    dismissNumpad();
+    close();
 }
 
 void PinValidator::runAction()

@@ -65,6 +65,7 @@ private:
     void confirmPin(const std::string& pin);
     void confirmNewPin(const std::string& pin);
     void onPinAnswer(const std::string& answer);
+    void onNewPinAnswer(const std::string& answer);
     void runAction();
     void close();
 

@@ -145,12 +145,36 @@ TEST_F(PinValidatorTest, FactoryDefaultPinForcesAChangeBeforeTheAction)
     EXPECT_EQ(prompt->label().text(), PinValidator::changeModeText) << "kept until the next validate";
 }
 
-TEST_F(PinValidatorTest, ChangeIsRunOnAnyAnswer)
+// Any answer stores the change, except a refusal with its reason: that is shown, and the
+// change is not taken for done.
+TEST_F(PinValidatorTest, ChangeRunsOnAnyAnswerButARefusalWithItsReason)
 {
-    prompt->validate([this] { ++runs; }, PinValidator::changeModeText);
-    server.answer(updatePath, 200, "not what you expect");
-    confirmWith("4321");
-    EXPECT_EQ(runs, 1);
+    struct Case {
+        const char* answer;
+        const char* message;  // "" when the change counts as done
+    };
+    const char* const expired = "Your PIN check has expired. Please enter your PIN again.";
+    const Case cases[] = {
+        {"not what you expect", ""},
+        {"<UpdatePIN><response>true</response></UpdatePIN>", ""},
+        {"<UpdatePIN><response>false</response></UpdatePIN>", ""},
+        {"<UpdatePIN><response>false</response><message>Your PIN check has expired. Please enter your PIN again."
+         "</message></UpdatePIN>",
+         expired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        runs = 0;
+        prompt->validate([this] { ++runs; }, PinValidator::changeModeText);
+        server.answer(updatePath, 200, c.answer);
+        confirmWith("4321");
+        const bool refused = *c.message != '\0';
+        EXPECT_EQ(runs, refused ? 0 : 1);
+        EXPECT_EQ(dialogMessage(), c.message);
+        EXPECT_FALSE(prompt->visible());
+        EXPECT_FALSE(prompt->hasPendingAction());
+        closeDialog();
+    }
 }
 
 TEST_F(PinValidatorTest, RefusedOrUnreadableAnswerDropsTheAction)

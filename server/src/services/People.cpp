@@ -20,9 +20,14 @@ User People::byControlId(Store& store, const std::string& controlId)
     return *user;
 }
 
+bool People::hasRecentPin(const User& user, std::int64_t now)
+{
+    return user.pinVerifiedAt != 0 && now - user.pinVerifiedAt <= kPinGrantSeconds;
+}
+
 void People::requireRecentPin(const User& user, std::int64_t now)
 {
-    if (user.pinVerifiedAt == 0 || now - user.pinVerifiedAt > kPinGrantSeconds)
+    if (!hasRecentPin(user, now))
         throw HttpError(403, "confirm your PIN first");
 }
 

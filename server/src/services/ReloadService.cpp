@@ -44,8 +44,10 @@ Response ReloadService::verifyLoadRequest(const Request& request)
     if (std::find(kAmounts.begin(), kAmounts.end(), amount) == kAmounts.end())
         throw HttpError(400, "AmountToLoad must be 200, 300, 400, 500 or 1000");
     const std::int64_t now = context_.clock.now();
-    People::requireRecentPin(buyer, now);
-    // A refusal the buyer can act on is an answer too: the app shows whatever text comes.
+    // A refusal the buyer can act on is an answer too: the app shows whatever text comes, and
+    // reports an error status only as a failed connection.
+    if (!People::hasRecentPin(buyer, now))
+        return Response::text(200, std::string(People::kPinCheckExpired));
     if (!isMobileNumber(number))
         return Response::text(200, "Sorry, " + number + " is not an 11-digit mobile number starting with 09.");
     const std::string reference = Secrets::token().substr(0, 12);

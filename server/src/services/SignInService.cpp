@@ -24,6 +24,12 @@ Response verdict(std::string_view root, std::string_view value)
     return Response::xml(XmlWriter(root).element("response", value).finish());
 }
 
+// A "false" verdict with the reason, in words for the person.
+Response refusal(std::string_view root, std::string_view message)
+{
+    return Response::xml(XmlWriter(root).element("response", "false").element("message", message).finish());
+}
+
 bool isFourDigits(const std::string& pin)
 {
     return pin.size() == 4 && std::all_of(pin.begin(), pin.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -143,12 +149,14 @@ Response SignInService::updatePin(const Request& request)
 {
     const User user = People::bySim(context_.store, request.params.require("simsource"));
     const std::string& pin = request.params.require("pincode");
+    // Refusals are answers the app shows; an error status would read there as a lost connection.
     if (!isFourDigits(pin))
-        throw HttpError(400, "the new PIN must be exactly 4 digits");
+        return refusal("UpdatePIN", kNewPinNotFourDigits);
     if (pin == context_.settings.defaultPin)
-        throw HttpError(400, "choose a PIN other than the factory default");
+        return refusal("UpdatePIN", kNewPinIsDefault);
     // The change names no old PIN, so it is open only right after an accepted PIN check.
-    People::requireRecentPin(user, context_.clock.now());
+    if (!People::hasRecentPin(user, context_.clock.now()))
+        return refusal("UpdatePIN", People::kPinCheckExpired);
     context_.store.setPinHash(user.controlId, context_.hasher.hash(pin));
     return verdict("UpdatePIN", "true");
 }

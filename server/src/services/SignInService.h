@@ -4,6 +4,8 @@
 #include "http/Response.h"
 #include "services/ServiceContext.h"
 
+#include <string_view>
+
 namespace velmora {
 
 class Router;
@@ -19,6 +21,10 @@ public:
     static constexpr std::int64_t kResendIntervalSeconds = 60;
     // A resend is for a sign-in in progress, not for any number someone types.
     static constexpr std::int64_t kResendWindowSeconds = 30 * 60;
+
+    // Refusals of a PIN change, as the app shows them.
+    static constexpr std::string_view kNewPinNotFourDigits = "Your new PIN must be 4 digits.";
+    static constexpr std::string_view kNewPinIsDefault = "Please enter a new 4-digit PIN number";
 
     SignInService(ServiceContext& context, Sessions& sessions);
     void addRoutes(Router& router);
