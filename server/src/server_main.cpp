@@ -1,5 +1,6 @@
 // velmora-server: the reference back-end on one server root.
 #include "CommandLine.h"
+#include "http/DescriptorLimit.h"
 #include "http/HttpServer.h"
 #include "http/ServerLog.h"
 #include "security/Clock.h"
@@ -44,6 +45,9 @@ int run(int argc, char** argv)
     if (threads < 1 || threads > 256)
         throw UsageError("--threads must be 1 to 256");
     ServerLog::setAccessEnabled(!line.has("no-access-log"));
+    if (const auto raised = DescriptorLimit::raiseToHard())
+        ServerLog::info("descriptor limit raised from " + std::to_string(raised->first) + " to " +
+                        std::to_string(raised->second));
 
     ServerSettings settings;
     settings.defaultPin = line.value("default-pin", settings.defaultPin);

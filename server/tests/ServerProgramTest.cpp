@@ -10,7 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -32,13 +37,15 @@ protected:
         }
         std::filesystem::remove_all(dir_);
     }
-    // Starts the program and gives its first line.
-    std::string start()
+    // Starts the program, under a descriptor limit when one is given, and gives its first line.
+    std::string start(std::optional<rlimit> descriptors = std::nullopt)
     {
         int out[2];
         EXPECT_EQ(pipe(out), 0);
         pid_ = fork();
         if (pid_ == 0) {
+            if (descriptors)
+                setrlimit(RLIMIT_NOFILE, &*descriptors);
             dup2(out[1], STDOUT_FILENO);
             std::freopen((dir_ / "log").c_str(), "w", stderr);
             const std::string store = "sqlite:" + (dir_ / "s.sqlite").string();
@@ -98,6 +105,46 @@ TEST_F(ServerProgram, ServesOnAFreePortAndStopsCleanlyOnSigterm)
     EXPECT_EQ(log.find("pin=1234"), std::string::npos);
     EXPECT_EQ(log.find(token), std::string::npos) << "the session token is never logged";
     EXPECT_NE(file("outbox").find("to 09171234567: Your Velmora verification code is "), std::string::npos);
+}
+
+// Idle connections past the descriptor limit: the server makes room by closing the ones idle the
+// longest, serves an honest client, and logs the failed accepts at most once a second.
+TEST_F(ServerProgram, OutOfDescriptorsClosesTheOldestIdleAndServesOn)
+{
+    constexpr rlim_t kHard = 64;
+    const std::string first = start(rlimit{32, kHard});
+    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
+    const auto port = static_cast<unsigned short>(std::stoi(first.substr(first.rfind(':') + 1)));
+    const std::string limits = file(("/proc/" + std::to_string(pid_) + "/limits").c_str());
+    EXPECT_TRUE(std::regex_search(limits, std::regex("Max open files +64 +64 "))) << "soft limit raised to the hard one";
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> idle;
+    for (rlim_t i = 0; i < 2 * kHard; ++i) {
+        idle.push_back(socket(AF_INET, SOCK_STREAM, 0));
+        ASSERT_EQ(connect(idle.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    HttpClient honest(port);
+    EXPECT_EQ(honest.get("/KDXMobileAPI/api/news/getall?page_number=0").status, 200);
+    char byte = 0;
+    EXPECT_EQ(recv(idle.front(), &byte, 1, 0), 0) << "the connection idle the longest was closed";
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    for (const int fd : idle)
+        close(fd);
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+
+    const std::string log = file("log");
+    std::ptrdiff_t acceptLines = 0;
+    for (auto at = log.find("accept: "); at != std::string::npos; at = log.find("accept: ", at + 1))
+        ++acceptLines;
+    EXPECT_GE(acceptLines, 1) << "the limit was reached";
+    EXPECT_LE(acceptLines, seconds.count() + 2) << "at most one accept line a second";
 }
 
 TEST_F(ServerProgram, RefusesAnUnknownOptionWithUsage)

@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 namespace velmora {
@@ -14,6 +15,10 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 namespace {
+
+constexpr std::chrono::milliseconds kFirstAcceptBackoff{5};
+constexpr std::chrono::milliseconds kLongestAcceptBackoff{500};
+constexpr std::size_t kIdleClosedPerFailure = 8;
 
 // The first context only accepts: connections are taken at once however long the others'
 // requests take, and no request waits behind an accept.
@@ -29,7 +34,8 @@ std::vector<std::unique_ptr<net::io_context>> makeContexts(int sessionThreads)
 
 HttpServer::HttpServer(const Router& router, TopicNotifier& notifier, ServerLimits limits, int threads)
     : router_(router), notifier_(notifier), limits_(limits), contexts_(makeContexts(threads)),
-      acceptor_(*contexts_.front()), signals_(*contexts_.front()), graceTimer_(*contexts_.front())
+      acceptor_(*contexts_.front()), signals_(*contexts_.front()), graceTimer_(*contexts_.front()),
+      acceptRetry_(*contexts_.front())
 {
     for (auto& context : contexts_)
         keepRunning_.push_back(net::make_work_guard(*context));
@@ -76,19 +82,52 @@ void HttpServer::accept()
     acceptor_.async_accept(nextContext(), [this](const boost::system::error_code& ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor_.is_open())
             return;
-        if (ec) {
-            // Out of descriptors and the like: the connection is lost, the server goes on.
-            ServerLog::error("accept: " + ec.message());
-        } else {
-            auto session = std::make_shared<HttpSession>(std::move(socket), router_, notifier_, limits_, *this);
-            {
-                std::lock_guard lock(sessionsMutex_);
-                sessions_.emplace(session.get(), session);
-            }
-            session->start();
+        if (ec)
+            return onAcceptError(ec);
+        acceptBackoff_ = std::chrono::milliseconds(0);
+        auto session = std::make_shared<HttpSession>(std::move(socket), router_, notifier_, limits_, *this);
+        {
+            std::lock_guard lock(sessionsMutex_);
+            sessions_.emplace(session.get(), session);
         }
+        session->start();
         accept();
     });
+}
+
+void HttpServer::onAcceptError(const boost::system::error_code& ec)
+{
+    const std::string line = acceptErrors_.note("accept: " + ec.message(), std::chrono::steady_clock::now());
+    if (!line.empty())
+        ServerLog::error(line);
+    if (ec == net::error::no_descriptors || ec.value() == ENFILE || ec == net::error::no_buffer_space ||
+        ec == net::error::no_memory)
+        closeOldestIdle(kIdleClosedPerFailure);
+    acceptBackoff_ = std::clamp(acceptBackoff_ * 2, kFirstAcceptBackoff, kLongestAcceptBackoff);
+    acceptRetry_.expires_after(acceptBackoff_);
+    acceptRetry_.async_wait([this](const boost::system::error_code& waited) {
+        if (!waited && acceptor_.is_open())
+            accept();
+    });
+}
+
+void HttpServer::closeOldestIdle(std::size_t count)
+{
+    std::vector<std::pair<std::int64_t, std::weak_ptr<HttpSession>>> idle;
+    {
+        std::lock_guard lock(sessionsMutex_);
+        for (const auto& [pointer, weak] : sessions_) {
+            if (const auto since = pointer->idleSince(); since != 0)
+                idle.emplace_back(since, weak);
+        }
+    }
+    count = std::min(count, idle.size());
+    std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(count), idle.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const auto session = idle[i].second.lock())
+            session->closeIfIdle();
+    }
 }
 
 void HttpServer::run()
@@ -112,6 +151,7 @@ void HttpServer::beginStop()
     net::post(acceptor_.get_executor(), [this] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
+        acceptRetry_.cancel();
     });
     std::vector<std::shared_ptr<HttpSession>> live;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/RepeatedErrorLog.h"
 #include "http/ServerLimits.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -46,6 +47,9 @@ public:
 
 private:
     void accept();
+    void onAcceptError(const boost::system::error_code& ec);
+    // Out of descriptors: the connections idle the longest make room for new ones.
+    void closeOldestIdle(std::size_t count);
     void beginStop();
     boost::asio::io_context& nextContext();
 
@@ -66,6 +70,11 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::signal_set signals_;
     boost::asio::steady_timer graceTimer_;
+    // A failed accept waits before the next try, longer while failures go on, so a full
+    // descriptor table does not spin the accepting thread.
+    boost::asio::steady_timer acceptRetry_;
+    std::chrono::milliseconds acceptBackoff_{0};
+    RepeatedErrorLog acceptErrors_;
 };
 
 } // namespace velmora

@@ -45,6 +45,19 @@ void HttpSession::shutdown()
     });
 }
 
+void HttpSession::closeIfIdle()
+{
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+        if (self->idleSince_ == 0)
+            return;
+        self->idleSince_ = 0;
+        self->closing_ = true;
+        // No answer is on its way, so nothing needs the lingering close: the descriptor goes now.
+        beast::error_code ignored;
+        self->stream_.socket().close(ignored);
+    });
+}
+
 void HttpSession::readRequest()
 {
     if (closing_) {
@@ -62,6 +75,7 @@ void HttpSession::readRequest()
     // Bytes of the next request may already have come with the last one.
     if (buffer_.size() > 0)
         return parseBuffered();
+    idleSince_ = now.time_since_epoch().count();
     readSome();
 }
 
@@ -78,6 +92,7 @@ void HttpSession::readSome()
 
 void HttpSession::onBytes(beast::error_code ec, std::size_t bytes)
 {
+    idleSince_ = 0;
     if (ec == net::error::eof)
         return onRead(parser_->got_some() ? beast::error_code(http::error::partial_message)
                                           : beast::error_code(http::error::end_of_stream),

@@ -10,7 +10,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,11 @@ public:
     void start();
     // Ends the connection once the answer in progress, if any, is written; a held one is answered at once.
     void shutdown();
+    // When the connection waits for a request of which no byte came: since when (steady-clock
+    // ticks), else 0. Read from the accepting thread.
+    [[nodiscard]] std::int64_t idleSince() const { return idleSince_.load(std::memory_order_relaxed); }
+    // Closes the connection at once if it is still idle: room for a new one when descriptors run out.
+    void closeIfIdle();
 
 private:
     void readRequest();
@@ -66,6 +73,7 @@ private:
     ReadPace pace_;
     std::chrono::steady_clock::time_point idleUntil_;
     bool reading_ = false;
+    std::atomic<std::int64_t> idleSince_{0};
     bool closing_ = false;
     std::string logMethod_, logPath_, logQuery_;
     std::chrono::steady_clock::time_point started_;
