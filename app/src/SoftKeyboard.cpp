@@ -68,6 +68,9 @@ void SoftKeyboard::attachFirst(TextField& ref, platform::Element& caret, Callbac
 {
     preventDismiss = false;
     call(activated);
+    // Keys land in the input: it takes the field's limits.
+    txtText_->setMaxChars(ref.maxChars());
+    txtText_->setMaxBytes(ref.maxBytes());
     txtText_->setText(ref.text());
     target_ = ref.weak_from_this();
     caret_ = caret.weak_from_this();

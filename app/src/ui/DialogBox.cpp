@@ -263,6 +263,44 @@ void DialogBox::yesNo3(const std::string& strMessage, Callback returnOption1, st
     remember(std::move(returnOption1), std::move(param));
 }
 
+void DialogBox::choose(const std::string& strMessage, const std::string& strTitle, const std::string& label1,
+                       std::function<void()> option1, const std::string& label2, std::function<void()> option2)
+{
+    if (isActive_) return;
+    open(Question);
+    showInContainer(area_, "msgContainer");
+    part<TextField>("msgContainer/txtTitle").setText(strTitle);
+    messageField("msgContainer/txtMessage").setText(strMessage);
+    labelQuestion(label1, label2);
+    yesButton_.arm(part("btnOption1"), EventType::Press, [this] { onOption1(); });
+    noButton_.arm(part("btnOption2"), EventType::Press, [this] { onChoice2(); });
+    remember(std::move(option1), {});
+    functionOption2_ = std::move(option2);
+}
+
+namespace {
+
+constexpr const char* questionLabels[] = {"btnOption1/txtLabel", "btnOption2/txtLabel"};
+
+}  // namespace
+
+void DialogBox::labelQuestion(const std::string& label1, const std::string& label2)
+{
+    if (layoutLabels_.empty())
+        for (const char* path : questionLabels) layoutLabels_.push_back(part<TextField>(path).text());
+    part<TextField>(questionLabels[0]).setText(label1);
+    part<TextField>(questionLabels[1]).setText(label2);
+}
+
+void DialogBox::restoreLabels()
+{
+    functionOption2_ = {};
+    if (layoutLabels_.empty()) return;
+    part<TextField>(questionLabels[0]).setText(layoutLabels_[0]);
+    part<TextField>(questionLabels[1]).setText(layoutLabels_[1]);
+    layoutLabels_.clear();
+}
+
 void DialogBox::ok()
 {
     isActive_ = false;
@@ -288,6 +326,7 @@ void DialogBox::dismiss()
     for (Armed* button : {&okButton_, &yesButton_, &noButton_, &checkBox_}) button->disarm();
     functionOption1_ = {};
     tempParam_.reset();
+    restoreLabels();
     isActive_ = false;
 }
 
@@ -295,6 +334,7 @@ void DialogBox::dismiss()
 void DialogBox::onOption1()
 {
     isActive_ = false;
+    restoreLabels();
     answerYes(true);
 }
 
@@ -304,6 +344,15 @@ void DialogBox::onOption2()
     yesButton_.disarm();
     noButton_.disarm();
     isActive_ = false;
+}
+
+// The second action of a choice, run after the dialog is put away.
+void DialogBox::onChoice2()
+{
+    std::function<void()> action = std::move(functionOption2_);
+    onOption2();
+    restoreLabels();
+    if (action) action();
 }
 
 // Yes of the untitled question: the callback always runs without an argument.

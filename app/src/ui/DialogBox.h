@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ScrollableArea;
 namespace platform {
@@ -64,6 +65,11 @@ public:
     void yesNo3(const std::string& strMessage, Callback returnOption1, std::any param = {},
                 const std::string& strTitle = "", const std::string& menu1 = "Yes", const std::string& menu2 = "No");
 
+    // The question look as a choice between two things to do: the buttons show the caller's
+    // labels (the layout's come back when it closes) and each runs its own action.
+    void choose(const std::string& strMessage, const std::string& strTitle, const std::string& label1,
+                std::function<void()> option1, const std::string& label2, std::function<void()> option2);
+
     // Puts away whatever shows without running any of its callbacks: for an answer that no
     // longer applies (the session it belonged to has ended).
     void dismiss();
@@ -105,10 +111,15 @@ private:
     void onOption1();
     void onOption2();
     void on2Option1();
+    void onChoice2();
     void check();
+    void labelQuestion(const std::string& label1, const std::string& label2);
+    void restoreLabels();
 
     bool isActive_ = false;
     Callback functionOption1_;
+    std::function<void()> functionOption2_;  // the second action of a choice
+    std::vector<std::string> layoutLabels_;  // the question's own labels while a choice shows others
     std::any tempParam_;
     std::shared_ptr<ScrollableArea> area_;   // msgContainer of the message and question looks
     std::shared_ptr<ScrollableArea> area2_;  // msgContainer2

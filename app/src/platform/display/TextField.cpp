@@ -15,6 +15,7 @@ namespace {
 
 std::u32string toU32(const std::string& utf8) { return QString::fromStdString(utf8).toStdU32String(); }
 std::string fromU32(const std::u32string& s) { return QString::fromStdU32String(s).toStdString(); }
+std::size_t utf8Size(const std::u32string& s) { return fromU32(s).size(); }
 
 std::string htmlEscaped(const std::string& plain) { return QString::fromStdString(plain).toHtmlEscaped().toStdString(); }
 
@@ -147,6 +148,18 @@ void TextField::insertText(const std::string& utf8)
     if (maxChars_ > 0) {
         const int room = std::max(0, maxChars_ - (length() - (end - begin)));
         if (static_cast<int>(add.size()) > room) add.resize(static_cast<std::size_t>(room));
+    }
+    if (maxBytes_ > 0) {
+        const std::u32string all = toU32(text_);
+        const std::size_t kept = utf8Size(all.substr(0, static_cast<std::size_t>(begin))) +
+                                 utf8Size(all.substr(static_cast<std::size_t>(end)));
+        std::size_t room = maxBytes_ > kept ? maxBytes_ - kept : 0, fits = 0;
+        for (; fits < add.size(); ++fits) {
+            const std::size_t size = utf8Size(add.substr(fits, 1));
+            if (size > room) break;
+            room -= size;
+        }
+        add.resize(fits);
     }
     if (add.empty() && begin == end) return;
     replaceRange(begin, end, add);

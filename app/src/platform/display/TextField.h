@@ -57,6 +57,9 @@ public:
     void setDisplayAsPassword(bool on);
     int maxChars() const { return maxChars_; }  // 0: no limit
     void setMaxChars(int n) { maxChars_ = n; }
+    // The longest text in UTF-8 bytes that typing may make (0: no limit); never half a character.
+    std::size_t maxBytes() const { return maxBytes_; }
+    void setMaxBytes(std::size_t n) { maxBytes_ = n; }
     bool selectable() const { return selectable_; }
     void setSelectable(bool on) { selectable_ = on; }
 
@@ -114,6 +117,7 @@ private:
     bool password_ = false;
     bool selectable_ = true;
     int maxChars_ = 0;
+    std::size_t maxBytes_ = 0;
     int caret_ = 0, selBegin_ = 0, selEnd_ = 0;
     double boxWidth_ = 100, boxHeight_ = 20;
     mutable std::unique_ptr<Layout> layout_;

@@ -6,7 +6,9 @@
 #include "platform/display/LayoutLibrary.h"
 #include "platform/display/TextField.h"
 #include "ui/ScrollableArea.h"
+#include "ui/DialogBox.h"
 #include "ui/screens/messenger/ContactItem.h"
+#include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/messenger/Message.h"
 #include "ui/screens/messenger/MessageSync.h"
 
@@ -20,9 +22,15 @@ namespace {
 
 constexpr const char* kMarkRead = "UPDATE messages SET read = 1 WHERE sender_cid = :cid";
 constexpr const char* kConversation =
-    "SELECT ID, receiver_cid, sender_cid, message, datetime, datetime_uploaded FROM messages "
+    "SELECT ID, receiver_cid, sender_cid, message, datetime, datetime_uploaded, not_sent FROM messages "
     "WHERE receiver_cid = :cid OR sender_cid = :cid ORDER BY datetime ASC, ID ASC";
-constexpr const char* kUploadedAt = "SELECT datetime_uploaded FROM messages WHERE ID = :id";
+constexpr const char* kUploadState = "SELECT datetime_uploaded, not_sent FROM messages WHERE ID = :id";
+constexpr const char* kRetry = "UPDATE messages SET not_sent = 0 WHERE ID = :id";
+constexpr const char* kDeleteUnsent = "DELETE FROM messages WHERE ID = :id AND datetime_uploaded IS NULL";
+// A contact takes messages when the directory says so; the fleet while its newest message does.
+constexpr const char* kContactWritable = "SELECT can_reply FROM contact_list WHERE control_id = :cid";
+constexpr const char* kFleetWritable =
+    "SELECT can_reply FROM messages WHERE sender_cid = :cid ORDER BY datetime DESC, ID DESC LIMIT 1";
 constexpr const char* kInsertOwn =
     "INSERT INTO messages (receiver_cid, sender_cid, message, client_id) VALUES (:receiver, :sender, :message, :client_id)";
 
@@ -46,6 +54,7 @@ void ChatThread::built()
     txtMessage_ = &messageBar_->part<TextField>("txtMessage");
     caret_ = &messageBar_->part("caret");
     txtMessage_->setMask(messageBar_->partPtr("fieldMask"));
+    txtMessage_->setMaxBytes(maxMessageBytes);
     backing_ = std::make_shared<platform::Shape>();
     backing_->setName("backing");
     messageHolder_->addChild(backing_);
@@ -118,6 +127,19 @@ void ChatThread::display(const std::string& controlID, const std::string& contac
     Globals::executeSQL(kMarkRead, "0", {{":cid", controlID}});
     clearMessages();
     loadConversation();
+    showWritable();
+}
+
+// Typing stops with the bar: the keyboard must not go on editing a field that is gone.
+void ChatThread::showWritable()
+{
+    const bool fleet = currentControlID == Contacts::fleetID;
+    const SqlRows rows = Globals::executeSQL(fleet ? kFleetWritable : kContactWritable, "0", {{":cid", currentControlID}});
+    writable_ = !rows.empty() && rows.front()["can_reply"] != "0";
+    messageBar_->setVisible(writable_);
+    if (writable_) return;
+    releaseKeyboard();
+    stopTyping();
 }
 
 void ChatThread::showPicture(const std::string& imageFilename)
@@ -168,6 +190,7 @@ void ChatThread::refresh()
 {
     clearMessages();
     loadConversation();
+    showWritable();
     if (messageHolder_->height() > 0) area_->setScrollbar(1, 1, 3 * Globals::scale);
 }
 
@@ -177,15 +200,51 @@ void ChatThread::loadConversation()
 {
     for (const SqlRow& row : Globals::executeSQL(kConversation, "0", {{":cid", currentControlID}})) {
         const bool own = row["receiver_cid"] == currentControlID;
-        addBubble(row["message"], statusOf(row), !own, true, row["ID"]);
+        Message& bubble = addBubble(row["message"], statusOf(row), !own, true, row["ID"]);
+        if (own && row["not_sent"] == "1") offerRetryOrDelete(bubble);
     }
     arrangeItems();
+}
+
+// A refused message keeps its state in view, and a tap on it offers to send it again or drop it.
+void ChatThread::offerRetryOrDelete(Message& bubble)
+{
+    bubble.keepStatusShown();
+    std::weak_ptr<platform::Element> self = weak_from_this();
+    const std::string id = bubble.messageID;
+    bubble.on(EventType::Tap, [self, id](Event&) {
+        const auto thread = [self] { return std::static_pointer_cast<ChatThread>(self.lock()); };
+        if (!Globals::dialogBox) return;
+        Globals::dialogBox->choose(
+            notSentQuestion, notSentTitle, retryLabel,
+            [thread, id] {
+                if (auto t = thread()) t->retry(id);
+            },
+            deleteLabel,
+            [thread, id] {
+                if (auto t = thread()) t->remove(id);
+            });
+    });
+}
+
+void ChatThread::retry(const std::string& messageID)
+{
+    Globals::executeSQL(kRetry, "0", {{":id", messageID}});
+    refresh();
+    if (onSend) onSend();
+}
+
+void ChatThread::remove(const std::string& messageID)
+{
+    Globals::executeSQL(kDeleteUnsent, "0", {{":id", messageID}});
+    refresh();
 }
 
 // The user's own rows show their upload; the contact's their time.
 std::string ChatThread::statusOf(const SqlRow& row) const
 {
     if (row["receiver_cid"] != currentControlID) return ContactItem::displayDate(row["datetime"]);
+    if (row["not_sent"] == "1") return notSentStatus;
     if (row.isNull("datetime_uploaded")) return sendingStatus;
     return sentPrefix + ContactItem::displayDate(row["datetime_uploaded"]);
 }
@@ -197,8 +256,8 @@ void ChatThread::newMessage(const std::string& message, const std::string& statu
     arrangeItems();
 }
 
-void ChatThread::addBubble(const std::string& message, const std::string& status, bool left, bool push,
-                           const std::string& messageID)
+Message& ChatThread::addBubble(const std::string& message, const std::string& status, bool left, bool push,
+                               const std::string& messageID)
 {
     const double w = Globals::screenWidth;
     auto bubble = Message::make(message, status, left, kBubbleWidthShare * w, messageID);
@@ -209,6 +268,7 @@ void ChatThread::addBubble(const std::string& message, const std::string& status
         messages_.insert(messages_.begin(), bubble);
     messageHolder_->addChild(bubble);
     bubble->setX(left ? margin : w - bubble->drawWidth - margin);
+    return *bubble;
 }
 
 // Bubbles 30 pixels apart; a short conversation sits at the bottom, just above the bar.
@@ -217,7 +277,7 @@ void ChatThread::arrangeItems()
     double h = 0;
     for (const auto& bubble : messages_) {
         bubble->setY(h + messageSpacing);
-        h += bubble->bubbleHeight() + messageSpacing;
+        h += bubble->footprint() + messageSpacing;
     }
     double backingHeight = messageBar_->y() - (chatDetails_->y() + chatDetails_->height());
     if (backingHeight < h)
@@ -238,12 +298,16 @@ void ChatThread::clearMessages()
     messages_.clear();
 }
 
+// A refused message changes how its bubble behaves and how much room it takes: the thread is
+// built again for it.
 void ChatThread::updateMessageLabel(const std::string& messageID)
 {
     for (const auto& bubble : messages_) {
         if (bubble->messageID != messageID) continue;
-        const SqlRows rows = Globals::executeSQL(kUploadedAt, "0", {{":id", messageID}});
-        if (!rows.empty() && !rows.front().isNull("datetime_uploaded"))
+        const SqlRows rows = Globals::executeSQL(kUploadState, "0", {{":id", messageID}});
+        if (rows.empty()) return;
+        if (rows.front()["not_sent"] == "1") return refresh();
+        if (!rows.front().isNull("datetime_uploaded"))
             bubble->setStatus(sentPrefix + ContactItem::displayDate(rows.front()["datetime_uploaded"]));
     }
 }

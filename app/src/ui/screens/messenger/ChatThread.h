@@ -25,6 +25,13 @@ public:
     static constexpr const char* placeholder = "Type your message here...";
     static constexpr const char* sendingStatus = "Sending..";
     static constexpr const char* sentPrefix = "Sent ";
+    static constexpr const char* notSentStatus = "Not sent — tap to retry or delete";
+    static constexpr const char* notSentTitle = "Not sent";
+    static constexpr const char* notSentQuestion = "Send this message again, or delete it?";
+    static constexpr const char* retryLabel = "Retry";
+    static constexpr const char* deleteLabel = "Delete";
+    // The longest message the messaging service accepts, in UTF-8 bytes.
+    static constexpr std::size_t maxMessageBytes = 4000;
     static constexpr double messageSpacing = 30;
     static constexpr double stretchLimit = 0.7;
     static constexpr double slideFactor = 0.5;
@@ -47,7 +54,10 @@ public:
     void dismiss();
     void newMessage(const std::string& message, const std::string& status, bool left = true, bool push = true,
                     const std::string& messageID = "");
+    // Shows the row's state on its bubble once its upload has been answered.
     void updateMessageLabel(const std::string& messageID = "");
+    // False for a conversation that cannot be written to: it shows no message bar.
+    bool writable() const { return writable_; }
     void update();
     void onType();
     // Releases the soft keyboard when it edits this thread's field.
@@ -72,8 +82,12 @@ private:
     void showPicture(const std::string& imageFilename);
     void addAvatar(const platform::ElementPtr& picture);
     void loadConversation();
-    void addBubble(const std::string& message, const std::string& status, bool left, bool push,
-                   const std::string& messageID);
+    Message& addBubble(const std::string& message, const std::string& status, bool left, bool push,
+                       const std::string& messageID);
+    void offerRetryOrDelete(Message& bubble);
+    void retry(const std::string& messageID);
+    void remove(const std::string& messageID);
+    void showWritable();
     std::string statusOf(const SqlRow& row) const;
     void arrangeItems();
     void clearMessages();
@@ -95,4 +109,5 @@ private:
     std::shared_ptr<ScrollableArea> area_;
     std::vector<std::shared_ptr<Message>> messages_;
     int pictureRequest_ = 0;  // the newest picture fetch; older ones arrive too late
+    bool writable_ = true;
 };

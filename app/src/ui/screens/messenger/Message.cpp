@@ -35,13 +35,13 @@ void Message::built()
             tapLeaving_ = false;
             return;
         }
-        txtStatus_->setVisible(false);
+        if (!statusKept_) txtStatus_->setVisible(false);
     });
 }
 
 void Message::onTap()
 {
-    txtStatus_->setVisible(!txtStatus_->visible());
+    if (!statusKept_) txtStatus_->setVisible(!txtStatus_->visible());
     tapLeaving_ = true;
 }
 
@@ -96,3 +96,15 @@ void Message::setStatus(const std::string& status)
 }
 
 double Message::bubbleHeight() const { return txtMessage_->height() + 2 * spacing; }
+
+double Message::footprint() const { return bubbleHeight() + (statusKept_ ? txtStatus_->height() : 0); }
+
+void Message::keepStatusShown()
+{
+    statusKept_ = true;
+    platform::TextFormat format = txtStatus_->defaultTextFormat();
+    format.color = alertText;
+    txtStatus_->setDefaultTextFormat(format);
+    txtStatus_->setTextFormat(format);
+    txtStatus_->setVisible(true);
+}

@@ -19,6 +19,7 @@ public:
     static constexpr platform::Color theirs = 0xCCCCCC;
     static constexpr platform::Color mine = 0x7AB1D6;
     static constexpr platform::Color mineText = 0xFFFFFF;
+    static constexpr platform::Color alertText = 0xC62828;
 
     static std::shared_ptr<Message> make(const std::string& message, const std::string& status, bool left = true,
                                          double maxWidth = 200, const std::string& messageID = "");
@@ -30,8 +31,14 @@ public:
     bool left() const { return left_; }
     // The bubble's own height, without the status below it.
     double bubbleHeight() const;
+    // The height it takes in a thread: the bubble, and the status below when it stays shown.
+    double footprint() const;
 
     void setStatus(const std::string& status);
+    // A state the user must see and act on: the status stays shown, in the alert colour,
+    // whatever taps and the pointer do.
+    void keepStatusShown();
+    bool statusKept() const { return statusKept_; }
     platform::TextField& txtMessage() const { return *txtMessage_; }
     platform::TextField& txtStatus() const { return *txtStatus_; }
 
@@ -48,4 +55,5 @@ private:
     platform::TextField* txtStatus_ = nullptr;
     bool left_ = true;
     bool tapLeaving_ = false;
+    bool statusKept_ = false;
 };

@@ -29,6 +29,7 @@ constexpr const char* kGiveClientId = "UPDATE messages SET client_id = :client_i
 constexpr const char* kStampUploaded = "UPDATE messages SET datetime_uploaded = DATETIME('now') WHERE ID = :id";
 constexpr const char* kStampRefused =
     "UPDATE messages SET datetime_uploaded = DATETIME('now'), message = :message WHERE ID = :id";
+constexpr const char* kMarkNotSent = "UPDATE messages SET not_sent = 1 WHERE ID = :id";
 constexpr const char* kInsertPulled =
     "INSERT INTO messages (receiver_cid, sender_cid, message, datetime, datetime_uploaded, read, can_reply, server_id) "
     "VALUES (:receiver, :sender, :message, DATETIME('now'), DATETIME('now'), :read, :can_reply, :server_id)";
@@ -107,6 +108,12 @@ std::string MessageSync::newClientId()
     return id;
 }
 
+bool MessageSync::refused(int status)
+{
+    constexpr int unauthorised = 401, timedOut = 408, tooMany = 429;
+    return status >= 400 && status < 500 && status != unauthorised && status != timedOut && status != tooMany;
+}
+
 void MessageSync::stop()
 {
     stopped_ = true;
@@ -156,7 +163,7 @@ void MessageSync::upload(const std::string& id, const std::string& sender, const
     auto self = shared_from_this();
     ServerAccess::httpGetWithStatus(
         std::string(ContentApi::PushMessage), [self, id](const std::string&) { self->uploaded(id); },
-        [self](int, const std::string&) { self->uploadFailed(); },
+        [self, id](int status, const std::string&) { self->uploadFailed(id, status); },
         {{std::string(P::sender_control_id), sender},
          {std::string(P::recipient_control_id), receiver},
          {std::string(P::message), message},
@@ -170,7 +177,7 @@ void MessageSync::replyToFleet(const std::string& id, const std::string& message
     auto self = shared_from_this();
     ServerAccess::httpGetWithStatus(
         std::string(ContentApi::RespondToFleetMessage), [self, id](const std::string&) { self->uploaded(id); },
-        [self, id](int, const std::string& answer) { self->fleetReplyFailed(id, answer); },
+        [self, id](int status, const std::string& answer) { self->fleetReplyFailed(id, status, answer); },
         {{std::string(P::fleet_code), Globals::fleet_code},
          {std::string(P::status_code), Globals::status_code},
          {std::string(P::message), message},
@@ -178,27 +185,39 @@ void MessageSync::replyToFleet(const std::string& id, const std::string& message
          {std::string(P::client_id), clientId}});
 }
 
-// Accepted: the next pending message goes at once.
 void MessageSync::uploaded(const std::string& id)
 {
     Globals::executeSQL(kStampUploaded, "0", {{":id", id}});
-    if (hooks_.updateMessageLabel) hooks_.updateMessageLabel(id);
-    uploadingMessageID = "";
-    uploading = false;
-    uploadPending();
+    settled(id);
 }
 
-// A passing fault: the row stays pending for the next check.
-void MessageSync::uploadFailed() { uploading = false; }
+// A refused message waits for the user and no longer holds up the others; after a passing
+// fault the row stays pending for the next check.
+void MessageSync::uploadFailed(const std::string& id, int status)
+{
+    if (!refused(status)) {
+        uploading = false;
+        return;
+    }
+    Globals::executeSQL(kMarkNotSent, "0", {{":id", id}});
+    settled(id);
+}
 
 // The fleet office's refusal carries its reason: the reply counts as sent and shows that
-// reason in its place. Any other failure leaves the reply for the next check.
-void MessageSync::fleetReplyFailed(const std::string& id, const std::string& answer)
+// reason in its place. Other failures are those of any upload.
+void MessageSync::fleetReplyFailed(const std::string& id, int status, const std::string& answer)
 {
     const AnswerReader reader(answer);
     const AnswerNode reason = reader.root().child("ExceptionMessage");
-    if (!reader.ok() || !reader.root().isElement() || !reason.exists()) return uploadFailed();
+    if (!reader.ok() || !reader.root().isElement() || !reason.exists()) return uploadFailed(id, status);
     Globals::executeSQL(kStampRefused, "0", {{":id", id}, {":message", reason.text()}});
+    settled(id);
+}
+
+// The server has had its say on this row: its bubble shows it and the next pending message
+// goes at once.
+void MessageSync::settled(const std::string& id)
+{
     if (hooks_.updateMessageLabel) hooks_.updateMessageLabel(id);
     uploadingMessageID = "";
     uploading = false;

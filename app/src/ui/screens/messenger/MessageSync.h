@@ -3,6 +3,7 @@
 // requests run side by side, each never beside itself: the upload (the oldest unsent message,
 // a person's first, then a reply to the fleet; the next goes as soon as one is accepted), the
 // pull of the messages addressed to the user and, for crew, the pull of the fleet's thread.
+// A message the server refuses is marked not sent and the queue goes on behind it.
 // Each message is written once on each side: an upload carries the id the app gave the
 // message, so a repeat after a lost answer is not stored twice; a pulled message is stored
 // once by its server id and acknowledged by the next pull, which follows a non-empty answer
@@ -40,6 +41,9 @@ public:
 
     // 32 lower-case hex digits from the platform's random service.
     static std::string newClientId();
+    // A refusal of this message that no retry would change (the 4xx answers but those of a
+    // session, a time-out or a rate limit), unlike a fault of the link or of the server.
+    static bool refused(int status);
 
     // The screen shows: the cycle runs with its hooks.
     void setHooks(Hooks hooks)
@@ -73,8 +77,9 @@ private:
     void pull();
     void pullFleet();
     void uploaded(const std::string& id);
-    void uploadFailed();
-    void fleetReplyFailed(const std::string& id, const std::string& answer);
+    void uploadFailed(const std::string& id, int status);
+    void fleetReplyFailed(const std::string& id, int status, const std::string& answer);
+    void settled(const std::string& id);
     void storePulled(const std::string& answer, const std::vector<std::string>& acknowledged);
     void storeFleetPulled(const std::string& answer);
     std::string currentControlID() const;

@@ -155,12 +155,54 @@ TEST_F(MessageSyncTest, RowsFromBeforeClientIdsAreKeptAndAPendingOneKeepsItsNewI
     EXPECT_EQ(rows().back(), "10021>20031 typed offline r1 c1 u1");
 }
 
-TEST_F(MessageSyncTest, FleetRefusalIsStampedAndShowsItsReasonOtherFailuresStayPending)
+// A refusal marks the message not sent and the queue goes on behind it; after a fault that a
+// retry may mend (no answer, a time-out, a rate limit, the server's own trouble) the queue
+// waits for the next check. (A 401 ends the session instead.)
+TEST_F(MessageSyncTest, ARefusedUploadIsMarkedNotSentAndTheNextGoesAPassingFaultKeepsItPending)
+{
+    const struct {
+        int status;  // 0: no server answers
+        bool refused;
+    } cases[] = {{400, true},  {403, true},  {404, true},  {413, true},  {0, false},
+                 {408, false}, {429, false}, {500, false}, {503, false}, {502, false}};
+    const std::string root = server.root();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        Globals::executeSQL("DELETE FROM messages");
+        labels.clear();
+        const auto a = write("10021", "20031", "to a contact the server refuses");
+        write("10021", "0", "reply behind it");
+        server.answer(pushPath, c.status, "<Error>refused</Error>");
+        Globals::setServerRoot(c.status == 0 ? "http://127.0.0.1:9/" : root);
+        check();
+        EXPECT_EQ(Globals::executeSQL("SELECT not_sent FROM messages WHERE ID = :id", "0", {{":id", a}}).front()["not_sent"],
+                  c.refused ? "1" : "0");
+        const V expected = {"10021>20031 to a contact the server refuses r1 c1 u0",
+                            std::string("10021>0 reply behind it r1 c1 u") + (c.refused ? "1" : "0")};
+        EXPECT_EQ(rows(), expected);
+        EXPECT_EQ(labels.size(), c.refused ? 2u : 0u);
+        EXPECT_FALSE(sync->uploading);
+    }
+    // A message marked not sent waits for the user: later checks do not send it.
+    Globals::setServerRoot(root);
+    server.answer(pushPath, 200, "<PushMessage><id>1</id><response>true</response></PushMessage>");
+    Globals::executeSQL("UPDATE messages SET not_sent = 1");
+    const int before = server.count(pushPath);
+    check();
+    EXPECT_EQ(server.count(pushPath), before);
+}
+
+TEST_F(MessageSyncTest, FleetRefusalIsStampedAndShowsItsReasonOtherRefusalsAreNotSentFaultsStayPending)
 {
     const auto id = write("10021", "0", "can I go home?");
     server.answer(fleetReplyPath, 503, "Service Unavailable");
     check();
     EXPECT_EQ(rows(), (V{"10021>0 can I go home? r1 c1 u0"}));
+    server.answer(fleetReplyPath, 400, "the message is too long");
+    check();
+    EXPECT_EQ(Globals::executeSQL("SELECT not_sent FROM messages").front()["not_sent"], "1");
+    Globals::executeSQL("UPDATE messages SET not_sent = 0");
+    labels.clear();
     server.answer(fleetReplyPath, 403, "<Error><ExceptionMessage>No replies to this message.</ExceptionMessage></Error>");
     check();
     EXPECT_EQ(rows(), (V{"10021>0 No replies to this message. r1 c1 u1"}));

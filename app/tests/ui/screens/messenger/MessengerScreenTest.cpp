@@ -10,6 +10,7 @@
 #include "platform/qt/FileStorage.h"
 #include "platform/testing/SequenceRandom.h"
 #include "platform/testing/TestEventLoop.h"
+#include "ui/DialogBox.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/messenger/ChatThread.h"
 #include "ui/screens/messenger/ContactItem.h"
@@ -227,6 +228,119 @@ TEST_F(MessengerScreenTest, SentMessageShowsSendingUntilItsUploadIsAccepted)
     EXPECT_NE(server.requests().back().find("&client_id=" + rows[0]["client_id"]), std::string::npos);
     const auto stamped = Globals::executeSQL("SELECT datetime_uploaded FROM messages").front()["datetime_uploaded"];
     EXPECT_EQ(bubble.txtStatus().text(), "Sent " + ContactItem::displayDate(stamped));
+}
+
+// A refused message says so on its bubble and stays out of the way of the next one; a tap
+// offers to send it again or to delete it.
+TEST_F(MessengerScreenTest, ARefusedMessageShowsNotSentAndATapRetriesOrDeletesIt)
+{
+    open();
+    openThread("20031");
+    server.answer(pushPath, 403, "these two people cannot write to each other");
+    sendText("Refused first");
+    ASSERT_TRUE(waitForRequests());
+    ASSERT_EQ(thread().messages().size(), 1u);
+    const auto refused = [&]() -> Message& { return *thread().messages().front(); };
+    EXPECT_EQ(refused().txtStatus().text(), "Not sent — tap to retry or delete");
+    EXPECT_TRUE(refused().txtStatus().visible());
+    EXPECT_EQ(refused().txtStatus().textFormat().color, Message::alertText);
+    shell->frames(1);
+    const auto gap = [&] {
+        const Message& last = *thread().messages().back();
+        return thread().messageBar().y() - (thread().messageHolder().y() + last.y() + last.bubbleHeight());
+    };
+    EXPECT_GE(gap(), refused().txtStatus().height());  // its state stands clear of the bar
+
+    server.answer(pushPath, 200, "<PushMessage><id>1</id><response>true</response></PushMessage>");
+    sendText("Then this one");
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(pushPath), 2);
+    ASSERT_EQ(thread().messages().size(), 2u);
+    EXPECT_EQ(thread().messages()[1]->txtStatus().text().rfind("Sent ", 0), 0u);
+    EXPECT_EQ(refused().txtStatus().text(), "Not sent — tap to retry or delete");
+
+    shell->tap(refused());
+    shell->frames(5);
+    EXPECT_EQ(dialogTitle(), "Not sent");
+    EXPECT_EQ(dialog->part<platform::TextField>("btnOption1/txtLabel").text(), "Retry");
+    EXPECT_EQ(dialog->part<platform::TextField>("btnOption2/txtLabel").text(), "Delete");
+    shell->tap(dialog->part("btnOption1"));
+    EXPECT_FALSE(dialog->isActive());
+    EXPECT_EQ(dialog->part<platform::TextField>("btnOption1/txtLabel").text(), "Yes");  // the question's own again
+    shell->frames(1);
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_EQ(server.count(pushPath), 3);
+    EXPECT_NE(server.requests().back().find("message=Refused%20first"), std::string::npos);
+    EXPECT_EQ(refused().txtStatus().text().rfind("Sent ", 0), 0u);
+    EXPECT_FALSE(refused().statusKept());
+
+    server.answer(pushPath, 413, "too long");
+    sendText("Refused again");
+    ASSERT_TRUE(waitForRequests());
+    ASSERT_EQ(thread().messages().size(), 3u);
+    shell->tap(*thread().messages().back());
+    shell->frames(5);
+    shell->tap(dialog->part("btnOption2"));
+    EXPECT_FALSE(dialog->isActive());
+    ASSERT_EQ(thread().messages().size(), 2u);
+    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages WHERE message = 'Refused again'").front()["n"], "0");
+    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages").front()["n"], "2");
+}
+
+// Only a conversation that takes messages shows the bar to write them.
+TEST_F(MessengerScreenTest, AConversationThatCannotBeWrittenToShowsNoMessageBar)
+{
+    Globals::executeSQL("INSERT INTO contact_list (control_id, name, can_reply) VALUES ('100', 'Velmora Team', 0)");
+    open();
+    const struct {
+        const char* contact;
+        const char* fleetMessages;  // can_reply of the fleet's messages, oldest first
+        bool writable;
+    } cases[] = {
+        {"20031", "", true}, {"100", "", false}, {"0", "", false}, {"0", "01", true}, {"0", "10", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.contact) + " " + c.fleetMessages);
+        Globals::executeSQL("DELETE FROM messages");
+        int minute = 0;
+        for (const char* flag = c.fleetMessages; *flag; ++flag)
+            Globals::executeSQL("INSERT INTO messages (sender_cid, receiver_cid, message, datetime, datetime_uploaded, "
+                                "can_reply) VALUES ('0', '10021', 'Notice', :at, :at, :can)",
+                                "0", {{":at", "2025-12-20 08:0" + std::to_string(minute++) + ":00"},
+                                      {":can", static_cast<std::int64_t>(*flag - '0')}});
+        thread().display(c.contact, "Name", "");
+        EXPECT_EQ(thread().writable(), c.writable);
+        EXPECT_EQ(thread().messageBar().visible(), c.writable);
+        thread().dismiss();
+    }
+
+    // A fleet message that closes replies hides the bar of the open thread when it arrives.
+    Globals::executeSQL("UPDATE messages SET can_reply = 1");
+    thread().display("0", "Fleet", "");
+    ASSERT_TRUE(thread().messageBar().visible());
+    server.answer(fleetPath, 200,
+                  "<FleetMessages><FleetMessage><id>3</id><sent_by_fleet>true</sent_by_fleet><message>Closed</message>"
+                  "<can_reply>false</can_reply></FleetMessage></FleetMessages>");
+    screen->checkNewMessages();
+    ASSERT_TRUE(waitForRequests());
+    EXPECT_FALSE(thread().messageBar().visible());
+}
+
+// The field takes as much as the service accepts, in UTF-8 bytes, and never half a character.
+TEST_F(MessengerScreenTest, TheMessageFieldStopsAtTheLengthTheServiceAccepts)
+{
+    open();
+    openThread("20031");
+    shell->tap(thread().txtMessage());
+    ASSERT_EQ(keyboard->currentTarget(), &thread().txtMessage());
+    const std::string start(ChatThread::maxMessageBytes - 3, 'a');
+    keyboard->input().setText(start);
+    keyboard->input().setSelection(static_cast<int>(start.size()), static_cast<int>(start.size()));
+    shell->stage().injectText("é€");  // two bytes fit, the three of the euro sign do not
+    EXPECT_EQ(thread().txtMessage().text(), start + "é");
+    shell->stage().injectText("bc");
+    EXPECT_EQ(thread().txtMessage().text(), start + "éb");
+    EXPECT_EQ(thread().txtMessage().text().size(), ChatThread::maxMessageBytes);
 }
 
 TEST_F(MessengerScreenTest, RefusedFleetReplyShowsTheReasonAsSent)
