@@ -76,9 +76,11 @@ void MainContainer::showAppPage()
     addChildAt(screenContainer_, 0);
 }
 
+// The person did not choose to leave: what they wrote and could not send yet waits for their
+// next sign-in.
 void MainContainer::endSession()
 {
-    ScreenContainer::forgetUser();
+    ScreenContainer::forgetUser(ScreenContainer::Unsent::Keep);
     showLoginPage();
     // The numpad and keyboard may be typing into a field of the page that is gone.
     if (Globals::softNumpad) Globals::softNumpad->dismiss();

@@ -37,11 +37,15 @@ using platform::EventType;
 
 namespace {
 
-// The user's tables, emptied at log-out in this order; the cache store stays.
-constexpr const char* kLogOutStatements[] = {
-    "DELETE FROM module_list", "DELETE FROM user_info", "DELETE FROM messages",
-    "DELETE FROM contact_list", "DELETE FROM read_greetings",
-};
+// The user's tables, emptied at log-out in this order; the cache store stays. Messages go
+// after user_info, whole or but for the unsent ones.
+constexpr const char* kLogOutStatements[] = {"DELETE FROM module_list", "DELETE FROM user_info"};
+constexpr const char* kDeleteMessages = "DELETE FROM messages";
+constexpr const char* kDeleteAllButUnsent =
+    "DELETE FROM messages WHERE NOT (datetime_uploaded IS NULL AND sender_cid = :me)";
+constexpr const char* kLaterStatements[] = {"DELETE FROM contact_list", "DELETE FROM read_greetings"};
+constexpr const char* kCountUnsent =
+    "SELECT COUNT(*) AS n FROM messages WHERE datetime_uploaded IS NULL AND sender_cid = :me";
 
 }  // namespace
 
@@ -203,7 +207,8 @@ void ScreenContainer::askLogOut()
 {
     if (!Globals::dialogBox) return;
     std::weak_ptr<platform::Element> self = weak_from_this();
-    Globals::dialogBox->yesNo2(logOutQuestion, [self] {
+    const SqlRows unsent = Globals::executeSQL(kCountUnsent, "0", {{":me", Globals::controlID}});
+    Globals::dialogBox->yesNo2(logOutQuestionFor(unsent.empty() ? 0 : std::stoi(unsent.front()["n"])), [self] {
         if (auto s = std::static_pointer_cast<ScreenContainer>(self.lock())) s->logOut();
     });
 }
@@ -216,9 +221,21 @@ void ScreenContainer::logOut()
     if (Globals::mainContainer) Globals::mainContainer->showLoginPage();
 }
 
-void ScreenContainer::forgetUser()
+std::string ScreenContainer::logOutQuestionFor(int unsent)
+{
+    if (unsent == 0) return logOutQuestion;
+    if (unsent == 1) return "1 message has not been sent yet. Log out anyway?";
+    return std::to_string(unsent) + " messages have not been sent yet. Log out anyway?";
+}
+
+void ScreenContainer::forgetUser(Unsent unsent)
 {
     for (const char* statement : kLogOutStatements) Globals::executeSQL(statement);
+    if (unsent == Unsent::Keep)
+        Globals::executeSQL(kDeleteAllButUnsent, "0", {{":me", Globals::controlID}});
+    else
+        Globals::executeSQL(kDeleteMessages);
+    for (const char* statement : kLaterStatements) Globals::executeSQL(statement);
     emptyImageCache();
     Globals::session_token.clear();
 }

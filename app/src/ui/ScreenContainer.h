@@ -50,8 +50,12 @@ public:
     void onSidebarItemSelect(SidebarEvent* event = nullptr);
     // Forgets the user, then turns to the login page.
     void logOut();
-    // Empties the user's tables and the picture cache and forgets the session token.
-    static void forgetUser();
+    // Empties the user's tables and the picture cache and forgets the session token. The
+    // user's unsent messages may be kept for the same person's next sign-in.
+    enum class Unsent { Drop, Keep };
+    static void forgetUser(Unsent unsent = Unsent::Drop);
+    // The question before a log-out: it says how many of the user's messages would be lost.
+    static std::string logOutQuestionFor(int unsent);
 
     State state() const { return state_; }
     platform::Element* currentScreen() const { return screen_.get(); }

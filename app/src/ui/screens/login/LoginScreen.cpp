@@ -35,6 +35,9 @@ constexpr const char* kInsertUser =
 constexpr const char* kDeleteTeamContact = "DELETE FROM contact_list WHERE control_id = :control_id";
 constexpr const char* kInsertTeamContact =
     "INSERT INTO contact_list (control_id, name, can_reply, image_url) VALUES (:control_id, :name, 0, :image_url)";
+// Messages kept from a session the server ended belong to that person only.
+constexpr const char* kDropOthersUnsent =
+    "DELETE FROM messages WHERE datetime_uploaded IS NULL AND sender_cid <> :control_id";
 constexpr const char* kInsertWelcome =
     "INSERT INTO messages (receiver_cid, sender_cid, message, datetime, datetime_uploaded, read) "
     "VALUES (:receiver_cid, :sender_cid, :message, DATETIME('NOW'), DATETIME('NOW'), 0)";
@@ -269,6 +272,7 @@ void LoginScreen::onModulesLoaded()
 {
     Globals::subscribed = "true";
     if (fields_->rememberMe()) rememberUser();
+    Globals::executeSQL(kDropOthersUnsent, "0", {{":control_id", Globals::controlID}});
     insertWelcomeMessage();
     dismissNumpad();
     Globals::mainContainer->showAppPage();
