@@ -64,11 +64,15 @@ void refused(const std::string& sentToken)
 // Sends with the silence time-out, a deadline (both longer for a longer upload) and a bound on
 // the answer's size, so a hung, dripping or endless answer ends in the failure path. The overlay is
 // dismissed after the callback, and only if it still belongs to this request.
-PendingRequestPtr send(platform::HttpRequest request, std::function<void(const platform::HttpResponse&)> finish)
+PendingRequestPtr send(platform::HttpRequest request, int holdSeconds,
+                       std::function<void(const platform::HttpResponse&)> finish)
 {
     const bool upload = request.method == platform::HttpRequest::Method::Post;
-    request.timeoutMs = upload ? Settings::uploadTimeoutMs(request.body.size()) : Settings::requestTimeoutMs();
-    request.deadlineMs = upload ? Settings::uploadDeadlineMs(request.body.size()) : Settings::requestDeadlineMs();
+    // A held request is silent while the server holds it: that time is not the link's silence.
+    const int held = holdSeconds * 1000;
+    request.timeoutMs = upload ? Settings::uploadTimeoutMs(request.body.size()) : Settings::requestTimeoutMs() + held;
+    request.deadlineMs =
+        upload ? Settings::uploadDeadlineMs(request.body.size()) : Settings::requestDeadlineMs() + held;
     request.maxAnswerBytes = Settings::maxAnswerBytes();
     const bool onRoot = ServerAccess::onServerRoot(request.url);
     const std::string sentToken = authorise(request);
@@ -155,13 +159,14 @@ void ServerAccess::httpGet(const std::string& url, Callback success, Callback fa
 }
 
 PendingRequestPtr ServerAccess::httpGetWithStatus(const std::string& url, Callback success, StatusCallback failed,
-                                                   const Variables& variables, bool fullURL)
+                                                   const Variables& variables, bool fullURL, int holdSeconds)
 {
     platform::HttpRequest request;
     request.url = address(url, variables, fullURL);
     request.headers = {{"Accept", acceptHeader}};
     request.userAgent = userAgent;
-    return send(std::move(request), [success, failed](const platform::HttpResponse& r) {
+    request.held = holdSeconds > 0;
+    return send(std::move(request), holdSeconds, [success, failed](const platform::HttpResponse& r) {
         if (r.ok) return runContained(success, AnswerNormaliser::normalise(bodyText(r.body)));
         if (!failed) return;
         runContained([&](const std::string& body) { failed(r.status, body); }, bodyText(r.body));
@@ -190,7 +195,7 @@ void ServerAccess::uploadImage(const std::string& url, const platform::Image& pi
             Globals::loadingMessage->showProgress(self, static_cast<int>(sent * 100 / total));
     };
     // The answer goes over as it came: uploads are not normalised.
-    auto pending = send(std::move(request), [success, failed](const platform::HttpResponse& r) {
+    auto pending = send(std::move(request), 0, [success, failed](const platform::HttpResponse& r) {
         runContained(r.ok ? success : failed, bodyText(r.body));
     });
     *owner = pending;

@@ -37,9 +37,11 @@ public:
                         const Variables& variables, bool fullURL, bool canCancel);
     // A GET without the loading overlay whose failure tells the status, so that a caller can
     // tell a refusal from a passing fault; it gives the running request, which the caller may
-    // abandon (then neither callback runs).
+    // abandon (then neither callback runs). A server may hold it open for `holdSeconds` before
+    // it answers: its time-outs grow by that much.
     static PendingRequestPtr httpGetWithStatus(const std::string& url, Callback success, StatusCallback failed,
-                                               const Variables& variables, bool fullURL = false);
+                                               const Variables& variables, bool fullURL = false,
+                                               int holdSeconds = 0);
     static void uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,
                             const Variables& params, Callback success, Callback failed,
                             const std::string& cancelMessage);

@@ -60,6 +60,8 @@ struct HttpRequest {
     std::int64_t maxAnswerBytes = 16 * 1024 * 1024;
     // Optional: the body's bytes sent so far and in all, as the upload goes, on the UI thread.
     std::function<void(std::int64_t sent, std::int64_t total)> progress;
+    // The server may hold it open until it has something to say (a pull): nobody waits for it.
+    bool held = false;
 };
 
 struct HttpResponse {
@@ -80,6 +82,8 @@ public:
     // Abandons a running request: its completion never runs. Unknown ids are ignored.
     virtual void abort(RequestId id) = 0;
     virtual bool inFlight() const = 0;
+    // A request is in flight that is not `held`: what a person or a script would wait for.
+    virtual bool awaitingAnswer() const = 0;
     // Trusts the certificate authorities of a PEM file beside the system's, for a deployment
     // with an authority of its own; false when the file holds none.
     virtual bool trustAuthorities(const std::string& pemFile) = 0;

@@ -185,6 +185,26 @@ TEST_F(ServerAccessTest, UnboundedAnswersEndInTheFailureCallbackWithTheOverlayGo
     }
 }
 
+// A pull the server may hold is silent for that long: its time-outs grow by the hold, and
+// nobody (a script's settle, say) waits for it.
+TEST_F(ServerAccessTest, AHeldGetOutlastsTheSilenceByItsHoldAndKeepsNobodyWaiting)
+{
+    Settings::set("request_timeout_ms", "300");
+    for (const int hold : {0, 2}) {
+        SCOPED_TRACE(hold);
+        int status = -1;
+        std::string answer;
+        ServerAccess::httpGetWithStatus(
+            server.url("/later?ms=900"), [&](const std::string& t) { status = 200, answer = t; },
+            [&](int s, const std::string&) { status = s; }, {}, true, hold);
+        EXPECT_TRUE(platform::services().http->inFlight());
+        EXPECT_EQ(platform::services().http->awaitingAnswer(), hold == 0);
+        ASSERT_TRUE(TestEventLoop::waitUntil([&] { return status != -1; }, 10000));
+        EXPECT_EQ(status, hold ? 200 : 0);
+        EXPECT_EQ(answer, hold ? "late" : "");
+    }
+}
+
 TEST_F(ServerAccessTest, TheOverlayBelongsToTheLatestRequestWithAMessage)
 {
     const auto first = get("/status/200?body=one", "First...");

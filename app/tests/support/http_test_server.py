@@ -43,6 +43,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(int(url.path.split("/")[2]), query.get("body", [""])[0].encode())
         elif url.path == "/hang":
             time.sleep(60)
+        elif url.path == "/later":
+            time.sleep(int(query["ms"][0]) / 1000)
+            self.answer(200, b"late")
         elif url.path == "/redirect":
             self.answer(302, b"", [("Location", query["to"][0])])
         elif url.path == "/file":

@@ -18,7 +18,8 @@ struct DesktopServices {
     DesktopKeyboardHeight* keyboardHeight = nullptr;
     FilePictureSource* pictures = nullptr;
 
-    bool requestsInFlight() const { return http->inFlight() || images->loading() || pictures->picking(); }
+    // Pulls a server holds open are left out: nothing on screen waits for them.
+    bool requestsInFlight() const { return http->awaitingAnswer() || images->loading() || pictures->picking(); }
 
     static DesktopServices install(Stage& stage, const HostOptions& options);
     // Takes the app off the stage while the services still work (its clean-up may abort

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 namespace platform {
@@ -69,6 +70,7 @@ struct QtHttp::Impl {
         std::function<void(const HttpResponse&)> done;
         std::function<void(std::int64_t, std::int64_t)> progress;
         std::int64_t limit;
+        bool held;
         Bytes body;  // the answer so far
         std::int64_t received = 0;
     };
@@ -224,7 +226,7 @@ RequestId QtHttp::send(HttpRequest request, std::function<void(const HttpRespons
     }
     const RequestId id = impl_->nextId++;
     const std::int64_t limit = request.maxAnswerBytes > 0 ? request.maxAnswerBytes : kDefaultMaxAnswerBytes;
-    impl_->pending.emplace(id, Impl::Pending{reply, std::move(done), std::move(request.progress), limit, {}});
+    impl_->pending.emplace(id, Impl::Pending{reply, std::move(done), std::move(request.progress), limit, request.held, {}});
     impl_->watch(id, reply, qtRequest, request.deadlineMs > 0 ? request.deadlineMs : kDefaultDeadlineMs);
     return id;
 }
@@ -240,6 +242,11 @@ void QtHttp::abort(RequestId id)
 }
 
 bool QtHttp::inFlight() const { return !impl_->pending.empty(); }
+
+bool QtHttp::awaitingAnswer() const
+{
+    return std::any_of(impl_->pending.begin(), impl_->pending.end(), [](const auto& entry) { return !entry.second.held; });
+}
 
 bool QtHttp::trustAuthorities(const std::string& pemFile)
 {

@@ -19,6 +19,7 @@ public:
     RequestId send(HttpRequest request, std::function<void(const HttpResponse&)> done) override;
     void abort(RequestId id) override;
     bool inFlight() const override;
+    bool awaitingAnswer() const override;
     bool trustAuthorities(const std::string& pemFile) override;
 
     struct Impl;

@@ -239,7 +239,8 @@ void MessageSync::pull()
         [self](int, const std::string&) { self->pulling = false; },
         {{std::string(P::recipient_control_id), Globals::controlID},
          {std::string(P::ack), joined(acknowledged)},
-         {std::string(P::wait), std::to_string(pullWait)}});
+         {std::string(P::wait), std::to_string(pullWait)}},
+        false, pullWait);
 }
 
 void MessageSync::pullFleet()
@@ -259,7 +260,8 @@ void MessageSync::pullFleet()
          {std::string(P::fleet_code), Globals::fleet_code},
          {std::string(P::responded_by), Globals::controlID},
          {std::string(P::count), held.empty() ? "0" : held.front()["held"]},
-         {std::string(P::wait), std::to_string(pullWait)}});
+         {std::string(P::wait), std::to_string(pullWait)}},
+        false, pullWait);
 }
 
 // Each element is one message: its first child the server's id, its third the text, its

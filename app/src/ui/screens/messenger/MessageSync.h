@@ -31,7 +31,7 @@ public:
 
     static constexpr double checkInterval = 300;
     // Seconds the server may hold a pull with nothing to give: a message then arrives as soon
-    // as it is sent, well inside the transfer time-out.
+    // as it is sent. The pull's time-outs grow by as much.
     static constexpr int pullWait = 25;
     static constexpr std::size_t maxAck = 200;
     // Server ids of the three id spaces, kept apart in the one column.
