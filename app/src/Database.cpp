@@ -62,6 +62,21 @@ Database::OpenResult Database::open(const std::string& path, const std::string& 
     return OpenResult::Opened;
 }
 
+Database::OpenResult Database::openRekeying(const std::string& path, const std::string& key,
+                                            const std::string& formerKey)
+{
+    const OpenResult result = open(path, key);
+    if (result != OpenResult::WrongKey || open(path, formerKey) != OpenResult::Opened)
+        return result;
+    // sqlite3_rekey rewrites every page in one transaction: a crash leaves the file under the
+    // former key, to be re-keyed at the next start.
+    if (sqlite3_rekey(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+        close();
+        return OpenResult::CannotOpen;
+    }
+    return open(path, key);
+}
+
 void Database::close()
 {
     if (db_) sqlite3_close_v2(db_);

@@ -47,6 +47,9 @@ public:
     // Opens or creates the file, keyed. A file that does not decrypt under the key is left
     // exactly as it was and the connection stays closed.
     OpenResult open(const std::string& path, const std::string& key);
+    // Opens under `key`; a file still under `formerKey` (from before keys per install) is
+    // re-keyed to `key` in place first, so that it no longer opens under the former one.
+    OpenResult openRekeying(const std::string& path, const std::string& key, const std::string& formerKey);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

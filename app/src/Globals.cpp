@@ -125,7 +125,9 @@ bool Globals::initialize()
 {
     auto& storage = *platform::services().storage;
     const std::string path = storage.root() + "/" + databaseFileName;
-    if (database().open(path, Settings::databaseKey()) != Database::OpenResult::Opened) return false;
+    const auto key = platform::services().keys ? platform::services().keys->databaseKey() : std::nullopt;
+    if (!key) return false;
+    if (database().openRekeying(path, *key, Settings::databaseKey()) != Database::OpenResult::Opened) return false;
 
     for (const char* sql : kCreateTables) executeSQL(sql);
     bool ver1 = false, ver2 = false, ver3 = false, ver4 = false;

@@ -1,7 +1,9 @@
 // The local store as the app uses it: start-up migrations and the cache store's named entries.
+#include "Database.h"
 #include "Globals.h"
 #include "Settings.h"
 #include "platform/Services.h"
+#include "platform/testing/FixedKeyStore.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/TempStorage.h"
 
@@ -10,6 +12,8 @@
 #include <set>
 
 namespace {
+
+const std::string kInstallKey(64, 'c');
 
 class GlobalsStoreTest : public ::testing::Test {
 protected:
@@ -20,6 +24,9 @@ protected:
         auto clock = std::make_unique<platform::testing::ManualClock>(0, 8 * 3600);
         storageRoot = storage->root();
         set.storage = std::move(storage);
+        auto store = std::make_unique<platform::testing::FixedKeyStore>(kInstallKey);
+        keys = store.get();
+        set.keys = std::move(store);
         set.clock = std::move(clock);
         platform::install(std::move(set));
         Settings::load("");
@@ -43,6 +50,7 @@ protected:
     }
 
     std::string storageRoot;
+    platform::testing::FixedKeyStore* keys = nullptr;
 };
 
 TEST_F(GlobalsStoreTest, FirstStartCreatesTheTablesInTheirFinalFormAndEveryVersionRow)
@@ -152,14 +160,50 @@ TEST_F(GlobalsStoreTest, ADatabaseUnderAnotherKeyIsReportedAndLeftAlone)
     Globals::saveFile("cache/payslip", "<payslip/>");
     Globals::closeDatabase();
 
-    Settings::set("database_key", "another-key-0000");
-    EXPECT_FALSE(Globals::initialize());
-    EXPECT_FALSE(Globals::databaseOpen());
-    EXPECT_EQ(Globals::readFile("cache/payslip", true, "none"), "none");
+    for (const auto& other : {std::optional<std::string>(std::string(64, 'd')), std::optional<std::string>()}) {
+        *keys = platform::testing::FixedKeyStore(other);
+        EXPECT_FALSE(Globals::initialize());
+        EXPECT_FALSE(Globals::databaseOpen());
+        EXPECT_EQ(Globals::readFile("cache/payslip", true, "none"), "none");
+    }
 
-    Settings::load("");
+    *keys = platform::testing::FixedKeyStore(kInstallKey);
     ASSERT_TRUE(Globals::initialize());
     EXPECT_EQ(Globals::readFile("cache/payslip"), "<payslip/>");
+}
+
+// A database the previous version wrote under the built-in key: re-keyed in place at the first
+// start, its data kept; from then on the built-in key opens nothing.
+TEST_F(GlobalsStoreTest, ADatabaseUnderTheBuiltInKeyIsRekeyedInPlaceToTheInstallKey)
+{
+    const std::string path = storageRoot + "/brindlePath2.sql";
+    {
+        Database before;
+        ASSERT_EQ(before.open(path, Settings::databaseKey()), Database::OpenResult::Opened);
+        before.execute("CREATE TABLE user_info (ID INTEGER PRIMARY KEY AUTOINCREMENT, control_id TEXT NOT NULL, "
+                       "phone_number TEXT NOT NULL, user_type TEXT NOT NULL, subscribed TEXT NOT NULL, "
+                       "fleet_code TEXT, status_code TEXT, session_token TEXT)");
+        before.execute("INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
+                       "VALUES ('10021', '09171234567', 'crew', '1', 'remembered-token')");
+    }
+    ASSERT_TRUE(Globals::initialize());
+    EXPECT_EQ(Globals::executeSQL("SELECT session_token FROM user_info").at(0)["session_token"], "remembered-token");
+    EXPECT_EQ(versionRows(), 4);
+    Globals::closeDatabase();
+
+    Database copied;
+    EXPECT_EQ(copied.open(path, Settings::databaseKey()), Database::OpenResult::WrongKey);
+    Database installed;
+    ASSERT_EQ(installed.open(path, kInstallKey), Database::OpenResult::Opened);
+    EXPECT_EQ(installed.execute("SELECT control_id FROM user_info").at(0)["control_id"], "10021");
+}
+
+TEST_F(GlobalsStoreTest, ANewDatabaseIsUnderTheInstallKeyOnly)
+{
+    ASSERT_TRUE(Globals::initialize());
+    Globals::closeDatabase();
+    Database builtIn;
+    EXPECT_EQ(builtIn.open(storageRoot + "/brindlePath2.sql", Settings::databaseKey()), Database::OpenResult::WrongKey);
 }
 
 TEST_F(GlobalsStoreTest, StoredTimesReadAsLocalTime)

@@ -165,11 +165,10 @@ TEST_F(MainTest, AStoreThatCannotBeOpenedIsLeftAloneAndTheUserIsTold)
     std::ifstream before(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(before), {}};
 
-    // Another key, given the way a deployment gives it: in settings.ini.
-    std::ofstream(services.storage->root() + "/settings.ini") << "[store]\ndatabase_key = not-the-same-key\n";
+    // The key store now gives another key (its file replaced, say).
+    *services.keys = platform::testing::FixedKeyStore(std::string(64, 'b'));
     start();
     frames(5);
-    EXPECT_EQ(Settings::databaseKey(), "not-the-same-key");
     EXPECT_FALSE(Globals::databaseOpen());
     ASSERT_TRUE(Globals::dialogBox->isActive());
     std::ifstream after(path, std::ios::binary);

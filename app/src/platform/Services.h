@@ -45,6 +45,17 @@ public:
     virtual void writeAsync(const std::string& path, Bytes bytes, std::function<void(bool ok)> done) = 0;
 };
 
+// Secrets kept outside the data directory, so that a copy of that directory alone opens nothing
+// (a phone's keystore; on the desktop a file only its owner may read).
+class KeyStore {
+public:
+    virtual ~KeyStore() = default;
+    // The install's database key: made from the system's CSPRNG on first use and the same from
+    // then on. Nothing when it can be neither read nor made; it is never replaced, as the
+    // database would be lost with it.
+    virtual std::optional<std::string> databaseKey() = 0;
+};
+
 struct HttpRequest {
     enum class Method { Get, Post } method = Method::Get;
     std::string url;
@@ -157,6 +168,7 @@ struct ServiceSet {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Random> random;
     std::unique_ptr<Storage> storage;
+    std::unique_ptr<KeyStore> keys;
     std::unique_ptr<Http> http;
     std::unique_ptr<ImageCodec> images;
     std::unique_ptr<Browser> browser;

@@ -203,7 +203,8 @@ def play(name, script, work, env, settings=""):
     with open(os.path.join(data, "settings.ini"), "w") as ini:
         ini.write(settings)
     drive = os.path.join(BUILD, "app/tools/velmora-drive/velmora-drive")
-    result = subprocess.run([drive, "--server", env["VELMORA_APP_SERVER"], "--data", data], input=script,
+    result = subprocess.run([drive, "--server", env["VELMORA_APP_SERVER"], "--data", data,
+                             "--keys", data + "-keys"], input=script,
                             capture_output=True, text=True, env=env, timeout=600)
     if result.returncode != 0:
         fail("the %s's phone: velmora-drive ended with status %d" % (name, result.returncode),

@@ -52,4 +52,4 @@ if [ "$(head -n1 "$script")" = "# link" ]; then
 fi
 
 QT_QPA_PLATFORM=offscreen "$build/app/tools/velmora-drive/velmora-drive" \
-  --server "http://$address/" --data "$work/app" --script "$script"
+  --server "http://$address/" --data "$work/app" --keys "$work/keys" --script "$script"

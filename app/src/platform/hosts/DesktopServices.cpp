@@ -3,6 +3,7 @@
 #include "platform/display/Stage.h"
 #include "platform/qt/BuildPackageInfo.h"
 #include "platform/qt/DesktopBrowser.h"
+#include "platform/qt/FileKeyStore.h"
 #include "platform/qt/FileStorage.h"
 #include "platform/qt/QtUiQueue.h"
 #include "platform/qt/StageKeyboard.h"
@@ -27,6 +28,7 @@ DesktopServices DesktopServices::install(Stage& stage, const HostOptions& option
     set.clock = std::make_unique<SystemClock>();
     set.random = std::make_unique<SystemRandom>();
     set.storage = std::make_unique<FileStorage>(options.dataDir);
+    set.keys = std::make_unique<FileKeyStore>(options.keysDir);
     set.browser = std::make_unique<DesktopBrowser>();
     set.package = std::make_unique<BuildPackageInfo>();
     set.keyboard = std::make_unique<StageKeyboard>(stage);

@@ -15,13 +15,15 @@ struct HostOptions {
     std::string server;    // --server URL: the server root; empty keeps the app's setting
     std::string dataDir;   // --data DIR: app-private storage (absolute, created)
     std::string picturesDir;  // --pictures DIR: where the picture picker chooses; empty: none
+    std::string keysDir;   // --keys DIR: where the database key is kept, outside the data directory
     int width = 1080;      // device pixels
     int height = 2340;
 };
 
-// Reads --server, --data, --size WxH and --pictures (each as "--name value" or "--name=value")
-// and leaves other arguments alone. The default data directory is $XDG_DATA_HOME/velmora
-// (~/.local/share/velmora). Throws std::invalid_argument, saying what is wrong, for a missing
+// Reads --server, --data, --size WxH, --pictures and --keys (each as "--name value" or
+// "--name=value") and leaves other arguments alone. The default data directory is
+// $XDG_DATA_HOME/velmora (~/.local/share/velmora), the default key directory
+// $XDG_CONFIG_HOME/velmora (~/.config/velmora). Throws std::invalid_argument, saying what is wrong, for a missing
 // value or a bad size, and std::runtime_error when the data directory cannot be created.
 HostOptions parseHostOptions(int argc, char** argv);
 

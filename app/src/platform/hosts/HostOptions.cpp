@@ -13,15 +13,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string defaultDataDir()
+// $XDG_<kind>_HOME/velmora, else ~/<fallback>/velmora.
+std::string userDir(const char* variable, const char* fallback, const char* option)
 {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* xdg = std::getenv(variable);
     if (xdg && fs::path(xdg).is_absolute())
         return (fs::path(xdg) / "velmora").string();
     const char* home = std::getenv("HOME");
     if (!home || !*home)
-        throw std::runtime_error("no HOME or XDG_DATA_HOME to put the data directory in: pass --data DIR");
-    return (fs::path(home) / ".local/share/velmora").string();
+        throw std::runtime_error(std::string("no HOME or ") + variable + " to put that directory in: pass " + option);
+    return (fs::path(home) / fallback / "velmora").string();
 }
 
 void parseSize(const std::string& text, HostOptions& options)
@@ -64,9 +65,13 @@ HostOptions parseHostOptions(int argc, char** argv)
             parseSize(*s, options);
         else if (auto p = optionValue("--pictures", argc, argv, i))
             options.picturesDir = *p;
+        else if (auto k = optionValue("--keys", argc, argv, i))
+            options.keysDir = *k;
     }
     if (options.dataDir.empty())
-        options.dataDir = defaultDataDir();
+        options.dataDir = userDir("XDG_DATA_HOME", ".local/share", "--data DIR");
+    if (options.keysDir.empty())
+        options.keysDir = userDir("XDG_CONFIG_HOME", ".config", "--keys DIR");
     std::error_code ec;
     options.dataDir = fs::absolute(options.dataDir, ec).lexically_normal().string();
     fs::create_directories(options.dataDir, ec);

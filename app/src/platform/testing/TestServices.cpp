@@ -15,6 +15,7 @@ TestServices installTestServices(Stage* stage)
     set.clock = std::make_unique<ManualClock>();
     set.random = std::make_unique<SequenceRandom>();
     set.storage = std::make_unique<TempStorage>();
+    set.keys = std::make_unique<FixedKeyStore>();
     set.http = std::make_unique<QtHttp>();
     set.images = std::make_unique<QtImageCodec>();
     set.browser = std::make_unique<RecordingBrowser>();
@@ -30,6 +31,7 @@ TestServices installTestServices(Stage* stage)
         static_cast<ManualClock*>(set.clock.get()),
         static_cast<SequenceRandom*>(set.random.get()),
         static_cast<TempStorage*>(set.storage.get()),
+        static_cast<FixedKeyStore*>(set.keys.get()),
         static_cast<QtHttp*>(set.http.get()),
         static_cast<QtImageCodec*>(set.images.get()),
         static_cast<RecordingBrowser*>(set.browser.get()),

@@ -4,6 +4,7 @@
 #include "platform/qt/QtImageCodec.h"
 #include "platform/testing/FakeKeyboardHeight.h"
 #include "platform/testing/FakePictureSource.h"
+#include "platform/testing/FixedKeyStore.h"
 #include "platform/testing/FakeStatusBar.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/ManualUiQueue.h"
@@ -22,6 +23,7 @@ struct TestServices {
     ManualClock* clock;
     SequenceRandom* random;
     TempStorage* storage;
+    FixedKeyStore* keys;
     QtHttp* http;           // real: tests talk to servers on loopback
     QtImageCodec* images;   // real
     RecordingBrowser* browser;
