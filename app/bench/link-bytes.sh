@@ -124,7 +124,7 @@ start_phone() {  # NAME ROOT
   printf 'trusted_certificates = %s\n' "$work/cert.pem" >"$data/settings.ini"
   rm -f "$work/$1.fifo"
   mkfifo "$work/$1.fifo"
-  "$build/app/tools/velmora-drive/velmora-drive" --server "$2" --data "$data" --script "$work/$1.fifo" \
+  "$build/app/tools/velmora-drive/velmora-drive" --server "$2" --data "$data" --keys "$data-keys" --script "$work/$1.fifo" \
     >"$work/$1.out" 2>&1 &
   phone_pid=$!
   exec 3>"$work/$1.fifo"
