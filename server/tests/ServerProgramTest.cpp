@@ -92,6 +92,7 @@ TEST_F(ServerProgram, ServesOnAFreePortAndStopsCleanlyOnSigterm)
         client.setToken(token);
         ASSERT_EQ(client.get(vrds + "GetValidatePIN?simsource=09171234567&pin=1234").status, 200);
         ASSERT_EQ(client.get("/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021").status, 200);
+        ASSERT_EQ(client.get("/KDXMobileAPI/api/news/getall?page_number=0").status, 200);
     }
     ASSERT_EQ(kill(pid_, SIGTERM), 0);
     int status = 0;
@@ -100,7 +101,10 @@ TEST_F(ServerProgram, ServesOnAFreePortAndStopsCleanlyOnSigterm)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     const std::string log = file("log");
-    EXPECT_NE(log.find("checkupdates?recipient_control_id=10021"), std::string::npos) << "plain queries are logged";
+    EXPECT_NE(log.find("checkupdates?recipient_control_id 200"), std::string::npos) << "names without values";
+    EXPECT_NE(log.find("getall?page_number=0 200"), std::string::npos) << "the value of a harmless parameter";
+    EXPECT_EQ(log.find("10021"), std::string::npos) << "no control id";
+    EXPECT_EQ(log.find("09171234567"), std::string::npos) << "no mobile number, not even the SMS's";
     EXPECT_EQ(log.find("Seafarer"), std::string::npos);
     EXPECT_EQ(log.find("pin=1234"), std::string::npos);
     EXPECT_EQ(log.find(token), std::string::npos) << "the session token is never logged";

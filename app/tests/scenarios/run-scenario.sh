@@ -53,3 +53,5 @@ fi
 
 QT_QPA_PLATFORM=offscreen "$build/app/tools/velmora-drive/velmora-drive" \
   --server "http://$address/" --data "$work/app" --keys "$work/keys" --script "$script"
+# Nothing a person typed, and no code sent to them, reaches the server's log.
+python3 "$source/app/tests/scenarios/check-log.py" "$work/server.log" "$script" "$VELMORA_SMS_OUTBOX"

@@ -2,6 +2,7 @@
 
 #include "http/AnswerEncoding.h"
 #include "http/HttpServer.h"
+#include "http/LoggedQuery.h"
 #include "http/Router.h"
 #include "http/ServerLog.h"
 
@@ -144,7 +145,7 @@ void HttpSession::answer()
     logMethod_ = std::string(request.method_string());
     logPath_ = std::string(target.substr(0, mark));
     if (mark != std::string_view::npos)
-        logQuery_ = router_.hasSecretQuery(logPath_) ? "[hidden]" : std::string(target.substr(mark + 1));
+        logQuery_ = router_.hasSecretQuery(logPath_) ? "[hidden]" : LoggedQuery::shown(target.substr(mark + 1));
     pending_ = Pending{std::string(target), std::string(request[http::field::content_type]),
                        std::string(request[http::field::authorization]), request.keep_alive(), request.body().empty(),
                        std::nullopt};

@@ -12,9 +12,11 @@ OutboxSmsGateway::OutboxSmsGateway(std::filesystem::path outbox) : outbox_(std::
 
 void OutboxSmsGateway::send(const std::string& simNumber, const std::string& text)
 {
-    ServerLog::info("sms to " + simNumber + ": " + text);
-    if (outbox_.empty())
+    // Neither the number nor the code goes to the log: the outbox is the one place they are written.
+    if (outbox_.empty()) {
+        ServerLog::error("an SMS was not sent: no SMS gateway is configured");
         return;
+    }
     const std::string line = TimeText::dateTime(SystemClock().now()) + " to " + simNumber + ": " + text + "\n";
     std::lock_guard lock(mutex_);
     std::ofstream out(outbox_, std::ios::app);

@@ -8,8 +8,8 @@
 
 namespace velmora {
 
-// The demo gateway: no SMS leaves the machine. Each text goes to the server log and is
-// appended to an outbox file, so a person signing in can read the code there.
+// The demo gateway: no SMS leaves the machine. Each text is appended to an outbox file, so a
+// person signing in can read the code there; the log never shows it.
 class OutboxSmsGateway : public SmsGateway {
 public:
     explicit OutboxSmsGateway(std::filesystem::path outbox);
