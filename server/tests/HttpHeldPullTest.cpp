@@ -123,7 +123,7 @@ TEST(HttpHeldPull, AWriteOfAnotherProcessIsSeenAtTheRecheck)
 TEST(HttpHeldPull, ItIsAnsweredEmptyWhenTheWaitIsOverOrTheServerStops)
 {
     // A hold outlasts the time-out of reads and writes, and the stop's grace would outlast the wait.
-    TestServer server(ServerLimits{.idleTimeout = 1s, .stallTimeout = 1s, .requestTimeout = 1s, .shutdownGrace = 60s});
+    TestServer server(ServerLimits{.idleTimeout = 1s, .stallTimeout = 1s, .shutdownGrace = 60s});
     for (const std::string& target : {kPull + "&wait=2", kFleetPull + "&wait=2"}) {
         const bool fleet = target.starts_with(kFleetPull);
         auto held = sendAsync(server, fleet ? "10021" : "20032", target);

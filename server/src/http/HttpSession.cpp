@@ -10,6 +10,8 @@
 #include <boost/asio/post.hpp>
 
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace velmora {
@@ -18,11 +20,27 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
 
+namespace {
+
+// The kernel takes a write while fewer than this many bytes of the answer wait unsent. Without a
+// bound it takes megabytes at once, and a write would seem done long before the client has it,
+// so neither a stall nor a slow client would be seen; this much leaves a slow link's minimum
+// rate well within the stall time between two completions.
+constexpr int kUnsentBytes = 16 * 1024;
+
+void boundUnsent(net::ip::tcp::socket& socket)
+{
+    ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentBytes, sizeof kUnsentBytes);
+}
+
+} // namespace
+
 HttpSession::HttpSession(net::ip::tcp::socket socket, const Router& router, TopicNotifier& notifier,
                          const ServerLimits& limits, HttpServer& server)
     : stream_(std::move(socket)), router_(router), notifier_(notifier), limits_(limits), server_(server),
       pace_(limits.minBytesPerSecond, limits.rateWindow), holdTimer_(stream_.get_executor())
 {
+    boundUnsent(stream_.socket());
 }
 
 HttpSession::~HttpSession()
@@ -102,7 +120,7 @@ void HttpSession::onBytes(beast::error_code ec, std::size_t bytes)
         return onRead(ec, 0);
     buffer_.commit(bytes);
     const auto now = std::chrono::steady_clock::now();
-    pace_.received(bytes, now);
+    pace_.transferred(bytes, now);
     if (pace_.tooSlow(now))
         return onRead(beast::error::timeout, 0);
     parseBuffered();
@@ -247,9 +265,30 @@ void HttpSession::send(Response response, bool keepAlive)
     encode();
     response_.prepare_payload();
     onSent_ = std::move(response.onSent);
-    stream_.expires_after(limits_.requestTimeout);
-    http::async_write(stream_, response_,
-                      beast::bind_front_handler(&HttpSession::onWrite, shared_from_this(), response_.keep_alive()));
+    serializer_.emplace(response_);
+    written_ = 0;
+    pace_.start(std::chrono::steady_clock::now());
+    writeSome();
+}
+
+// An answer is written for as long as the client keeps taking it, however long that is on a
+// slow link; a client that takes nothing for the stall time, or too little over the window, is cut.
+void HttpSession::writeSome()
+{
+    stream_.expires_after(limits_.stallTimeout);
+    http::async_write_some(stream_, *serializer_, beast::bind_front_handler(&HttpSession::onWritten, shared_from_this()));
+}
+
+void HttpSession::onWritten(beast::error_code ec, std::size_t bytes)
+{
+    written_ += bytes;
+    if (ec || serializer_->is_done())
+        return onWrite(ec);
+    const auto now = std::chrono::steady_clock::now();
+    pace_.transferred(bytes, now);
+    if (pace_.tooSlow(now))
+        return onWrite(beast::error::timeout);
+    writeSome();
 }
 
 void HttpSession::encode()
@@ -271,14 +310,14 @@ void HttpSession::encode()
     response_.set(http::field::content_encoding, "gzip");
 }
 
-void HttpSession::onWrite(bool keepAlive, beast::error_code ec, std::size_t bytes)
+void HttpSession::onWrite(beast::error_code ec)
 {
     if (onSent_)
         std::exchange(onSent_, {})(!ec);
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
-    ServerLog::access(logMethod_, logPath_, logQuery_, response_.result_int(), bytes, micros);
-    if (ec || !keepAlive)
+    ServerLog::access(logMethod_, logPath_, logQuery_, response_.result_int(), written_, micros);
+    if (ec || !response_.keep_alive())
         return close();
     readRequest();
 }

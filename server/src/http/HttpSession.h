@@ -1,9 +1,9 @@
 #pragma once
 
-#include "http/ReadPace.h"
 #include "http/Response.h"
 #include "http/ServerLimits.h"
 #include "http/TopicNotifier.h"
+#include "http/TransferPace.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -57,7 +57,9 @@ private:
     void send(Response response, bool keepAlive);
     // Compresses the answer's body when the request allows it and it gains.
     void encode();
-    void onWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
+    void writeSome();
+    void onWritten(boost::beast::error_code ec, std::size_t bytes);
+    void onWrite(boost::beast::error_code ec);
     void close();
     void drain();
 
@@ -65,12 +67,16 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     boost::beast::http::response<boost::beast::http::string_body> response_;
+    // Writes the answer piece by piece, so its progress is seen and a stalled client is let go.
+    std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> serializer_;
+    std::size_t written_ = 0;
     std::function<void(bool)> onSent_;
     const Router& router_;
     TopicNotifier& notifier_;
     const ServerLimits& limits_;
     HttpServer& server_;
-    ReadPace pace_;
+    // Reading and writing take turns on a connection, so one pace serves both.
+    TransferPace pace_;
     std::chrono::steady_clock::time_point idleUntil_;
     bool reading_ = false;
     std::atomic<std::int64_t> idleSince_{0};

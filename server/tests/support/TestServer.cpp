@@ -15,7 +15,7 @@ std::filesystem::path TestServer::sourceDir()
     return VELMORA_SERVER_SOURCE_DIR;
 }
 
-TestServer::TestServer(ServerLimits limits)
+TestServer::TestServer(ServerLimits limits, std::filesystem::path images)
 {
     static int serial = 0;
     dir_ = std::filesystem::temp_directory_path() /
@@ -26,7 +26,7 @@ TestServer::TestServer(ServerLimits limits)
     store_ = std::make_unique<SqliteStore>((dir_ / "store.sqlite").string(), 6);
     ServerSettings settings;
     settings.uploadsDir = uploads_;
-    settings.imagesDir = sourceDir() / "seed" / "images";
+    settings.imagesDir = std::move(images);
     Accounts accounts(*store_, hasher_, settings.defaultPin);
     SeedLoader(*store_, accounts, clock_).load(sourceDir() / "seed" / "demo.json");
     ServerLog::setAccessEnabled(false);

@@ -16,8 +16,8 @@ namespace velmora::test {
 // clock and an SMS outbox the test controls, and a real server on a free loopback port.
 class TestServer {
 public:
-    // Limits scaled down let a test see a time-out within seconds.
-    explicit TestServer(ServerLimits limits = {});
+    // Limits scaled down let a test see a time-out within seconds; `images` is served under /images/.
+    explicit TestServer(ServerLimits limits = {}, std::filesystem::path images = sourceDir() / "seed" / "images");
     ~TestServer();
 
     [[nodiscard]] unsigned short port() const { return port_; }

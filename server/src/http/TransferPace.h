@@ -6,16 +6,16 @@
 
 namespace velmora {
 
-// Whether a transfer keeps a minimum average rate over a sliding window. Judged only once a
-// whole window has passed since it began, and only on the bytes of the last window, so a fast
-// start does not buy a later stall.
-class ReadPace {
+// Whether a transfer (a request read or an answer written) keeps a minimum average rate over a
+// sliding window. Judged only once a whole window has passed since it began, and only on the
+// bytes of the last window, so a fast start does not buy a later stall.
+class TransferPace {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ReadPace(std::size_t minBytesPerSecond, std::chrono::milliseconds window);
+    TransferPace(std::size_t minBytesPerSecond, std::chrono::milliseconds window);
     void start(Clock::time_point now);
-    void received(std::size_t bytes, Clock::time_point now);
+    void transferred(std::size_t bytes, Clock::time_point now);
     [[nodiscard]] bool tooSlow(Clock::time_point now);
 
 private:

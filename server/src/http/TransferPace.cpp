@@ -1,20 +1,20 @@
-#include "http/ReadPace.h"
+#include "http/TransferPace.h"
 
 namespace velmora {
 
-ReadPace::ReadPace(std::size_t minBytesPerSecond, std::chrono::milliseconds window)
+TransferPace::TransferPace(std::size_t minBytesPerSecond, std::chrono::milliseconds window)
     : minBytesPerSecond_(minBytesPerSecond), window_(window)
 {
 }
 
-void ReadPace::start(Clock::time_point now)
+void TransferPace::start(Clock::time_point now)
 {
     started_ = now;
     slices_.clear();
     inWindow_ = 0;
 }
 
-void ReadPace::received(std::size_t bytes, Clock::time_point now)
+void TransferPace::transferred(std::size_t bytes, Clock::time_point now)
 {
     if (!slices_.empty() && now - slices_.back().first < window_ / 20)
         slices_.back().second += bytes;
@@ -23,7 +23,7 @@ void ReadPace::received(std::size_t bytes, Clock::time_point now)
     inWindow_ += bytes;
 }
 
-bool ReadPace::tooSlow(Clock::time_point now)
+bool TransferPace::tooSlow(Clock::time_point now)
 {
     if (now - started_ < window_)
         return false;
@@ -32,7 +32,7 @@ bool ReadPace::tooSlow(Clock::time_point now)
     return static_cast<double>(inWindow_) < needed;
 }
 
-void ReadPace::forgetBefore(Clock::time_point start)
+void TransferPace::forgetBefore(Clock::time_point start)
 {
     // A slice goes once all of it is older than the window: in doubt the transfer is not cut.
     while (!slices_.empty() && slices_.front().first + window_ / 20 <= start) {
