@@ -76,6 +76,20 @@ TEST_F(HttpErrors, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn)
     EXPECT_EQ(after.get(kPayroll + "?simsource=09171234567").status, 200);
 }
 
+// A transfer coding that does not end in chunked leaves the body's length unknown: what follows
+// could be read as another request, so the connection is refused and closed.
+TEST_F(HttpErrors, ATransferCodingNotEndingInChunkedGets400AndACloseWhateverFollows)
+{
+    const std::string news = "GET /KDXMobileAPI/api/news/getall?page_number=0 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ";
+    for (const std::string coding : {"chunked, identity", "gzip", "identity"}) {
+        HttpClient client(server_->port(), token_);
+        EXPECT_EQ(client.raw(news + coding + "\r\n\r\n5\r\nhello\r\n0\r\n\r\n").status, 400) << coding;
+        EXPECT_ANY_THROW(client.get(kPayroll + "?simsource=09171234567")) << coding << ": the connection is closed";
+    }
+    HttpClient chunked(server_->port(), token_);
+    EXPECT_EQ(chunked.raw(news + "chunked\r\n\r\n0\r\n\r\n").status, 200);
+}
+
 TEST_F(HttpErrors, KeepAliveServesManyRequestsOnOneConnection)
 {
     HttpClient client(server_->port(), token_);

@@ -184,18 +184,33 @@ TEST_F(HttpMessenger, FleetThreadGivesOnlyWhatTheDeviceDoesNotHold)
                                                 {"responded_by", "20031"}, {"count", "0"}}).status, 403);
 }
 
+// The fleet and status of a pull or a reply are the crew record's, whatever the request names.
+TEST_F(HttpMessenger, FleetAndStatusComeFromTheCrewRecord)
+{
+    HttpClient client(server_.port(), server_.tokenFor("10021"));
+    const auto own = fleet(client, "getfleetmessage",
+                           {{"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"}, {"responded_by", "10021"}, {"count", "0"}});
+    ASSERT_EQ(own.status, 200);
+    const auto others = {std::pair{"FLT-OTHER", "ONBOARD"}, std::pair{"FLT-ASIA1", "VACATION"}};
+    for (const auto& [fleetCode, status] : others)
+        EXPECT_EQ(fleet(client, "getfleetmessage", {{"fleet_code", fleetCode}, {"status_code", status},
+                                                    {"responded_by", "10021"}, {"count", "0"}}).body,
+                  own.body) << fleetCode << ' ' << status;
+    for (const auto& [fleetCode, status] : others)
+        EXPECT_EQ(fleet(client, "RespondToFleetMessage", {{"fleet_code", fleetCode}, {"status_code", status},
+                                                          {"responded_by", "10021"}, {"message", "ok"}}).status,
+                  200) << fleetCode << ' ' << status;
+    EXPECT_EQ(server_.store().fleetResponses("FLT-ASIA1", "ONBOARD", "10021").size(), 2u);
+}
+
 TEST_F(HttpMessenger, RefusedFleetRepliesCarryTheReason)
 {
     HttpClient client(server_.port(), server_.tokenFor("10021"));
-    // For status VACATION the only fleet message is the bulletin that takes no replies.
-    const auto refused = fleet(client, "RespondToFleetMessage", {{"fleet_code", "FLT-ASIA1"}, {"status_code", "VACATION"},
+    server_.store().addFleetMessage(FleetMessage{0, "FLT-ASIA1", "", "Bulletin", false, server_.clock().now()});
+    const auto refused = fleet(client, "RespondToFleetMessage", {{"fleet_code", "FLT-ASIA1"}, {"status_code", "ONBOARD"},
                                                                  {"message", "ok"}, {"responded_by", "10021"}});
     EXPECT_EQ(refused.status, 403);
     EXPECT_FALSE(XmlAnswer(refused.body).text("ExceptionMessage").empty());
-    const auto stranger = fleet(client, "RespondToFleetMessage", {{"fleet_code", "FLT-OTHER"}, {"status_code", "ONBOARD"},
-                                                                  {"message", "ok"}, {"responded_by", "10021"}});
-    EXPECT_EQ(stranger.status, 403);
-    EXPECT_FALSE(XmlAnswer(stranger.body).text("ExceptionMessage").empty());
 }
 
 } // namespace

@@ -111,6 +111,20 @@ TEST_F(HttpSignIn, PasswordLocksAfterFiveWrongTriesForFifteenMinutes)
     EXPECT_EQ(login("Seafarer#2024"), "10021");
 }
 
+// Every refused sign-in does one hash check, so its time does not tell a locked username, an
+// unknown one and a wrong password apart.
+TEST_F(HttpSignIn, ALockedSignInCostsTheSameCheckAsAnyOther)
+{
+    for (int i = 0; i < SignInService::kMaxGuesses; ++i)
+        login("wrong");
+    for (const auto& [username, password] : {std::pair{"juan.delacruz", "Seafarer#2024"}, std::pair{"nobody", "x"},
+                                             std::pair{"maria.delacruz", "wrong"}}) {
+        const auto before = server_.hasher().verifications();
+        call("GetUsernamePassword", {{"Username", username}, {"Password", password}});
+        EXPECT_EQ(server_.hasher().verifications(), before + 1) << username;
+    }
+}
+
 TEST_F(HttpSignIn, CodeLocksAfterFiveWrongTriesAndExpiresAfterFiveMinutes)
 {
     ASSERT_EQ(login("Seafarer#2024"), "10021");

@@ -86,6 +86,16 @@ TEST_F(HttpSubscriptions, ApplicationsThatDoNotHoldTogetherAreRefused)
     EXPECT_EQ(subscribe(missing).status, 400);
 }
 
+// kJpeg with its frame header claiming 60000 x 60000 pixels.
+std::string hugeJpegHeader()
+{
+    std::string bytes = kJpeg;
+    const auto frame = bytes.find("\xFF\xC0");
+    bytes[frame + 5] = bytes[frame + 7] = '\xEA';
+    bytes[frame + 6] = bytes[frame + 8] = '\x60';
+    return bytes;
+}
+
 TEST_F(HttpSubscriptions, BrokenOrForeignUploadsAreRefused)
 {
     const std::string good = MultipartBody::build({{"id", "1"}}, "file", kJpeg);
@@ -95,6 +105,9 @@ TEST_F(HttpSubscriptions, BrokenOrForeignUploadsAreRefused)
         {MultipartBody::build({{"id", "1"}}, "picture", kJpeg), 400},                // no part named "file"
         {MultipartBody::build({}, "file", kJpeg), 400},                              // no id
         {MultipartBody::build({{"id", "1"}}, "file", "GIF89a..."), 415},             // not a JPEG
+        {MultipartBody::build({{"id", "1"}}, "file", "\xFF\xD8\xFF\xE0 not coded"), 415},  // only its first bytes
+        {MultipartBody::build({{"id", "1"}}, "file", kJpeg.substr(0, kJpeg.size() * 2 / 3)), 415},  // cut short
+        {MultipartBody::build({{"id", "1"}}, "file", hugeJpegHeader()), 415},        // past the largest size
         {MultipartBody::build({{"id", "999"}}, "file", kJpeg), 404},                 // no such application
         {MultipartBody::build({{"id", "1"}, {"id", "2"}}, "file", kJpeg), 400},      // repeated field
     };

@@ -152,6 +152,9 @@ void HttpSession::onRead(beast::error_code ec, std::size_t)
         return send(Response::text(400, "malformed request"), false);
     if (ec)
         return close();
+    // RFC 9112: a request's transfer coding must end in chunked, or its length is not known.
+    if (parser_->get().count(http::field::transfer_encoding) > 0 && !parser_->get().chunked())
+        return send(Response::text(400, "malformed request"), false);
     answer();
 }
 

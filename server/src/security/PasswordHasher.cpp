@@ -27,6 +27,7 @@ bool PasswordHasher::verify(std::string_view secret, const std::string& hash) co
 {
     if (hash.empty())
         return false;
+    ++verifications_;
     return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
 }
 

@@ -219,8 +219,10 @@ std::string MessengerService::messagesAnswer(const std::vector<Message>& message
 
 User MessengerService::fleetMember(const Request& request)
 {
+    // The fleet and status are the crew record's: the request's fleet_code and status_code could
+    // name another fleet's thread.
     const User crew = People::byControlId(context_.store, request.params.require("responded_by"));
-    if (crew.type != UserType::Crew || crew.fleetCode != request.params.require("fleet_code"))
+    if (crew.type != UserType::Crew)
         throw HttpError(403, "not a crew member of this fleet");
     return crew;
 }
@@ -228,7 +230,7 @@ User MessengerService::fleetMember(const Request& request)
 Response MessengerService::fleetMessages(const Request& request)
 {
     const User crew = fleetMember(request);
-    const std::string& statusCode = request.params.require("status_code");
+    const std::string& statusCode = crew.statusCode;
     const std::string& countText = request.params.requireDigits("count", 9);
     const auto wait = requestedWait(request);
     std::int64_t held = 0;
@@ -266,7 +268,6 @@ Response MessengerService::fleetMessages(const Request& request)
 Response MessengerService::respondToFleet(const Request& request)
 {
     const std::string text = requireMessage(request);
-    const std::string& statusCode = request.params.require("status_code");
     const std::string clientId = optionalClientId(request);
     // A repeat is answered as its first upload was, whatever the thread holds since.
     if (!clientId.empty()) {
@@ -274,9 +275,10 @@ Response MessengerService::respondToFleet(const Request& request)
             return fleetReplyAccepted(*id);
     }
     const auto crew = context_.store.userByControlId(request.params.require("responded_by"));
-    if (!crew || crew->type != UserType::Crew || crew->fleetCode != request.params.require("fleet_code"))
+    // As for the pull, the fleet and status are the crew record's, never the request's.
+    if (!crew || crew->type != UserType::Crew)
         return refusal("You are not a crew member of this fleet.");
-    const auto messages = context_.store.fleetMessages(crew->fleetCode, statusCode);
+    const auto messages = context_.store.fleetMessages(crew->fleetCode, crew->statusCode);
     if (messages.empty())
         return refusal("There is no fleet message to reply to.");
     if (!messages.back().canReply)

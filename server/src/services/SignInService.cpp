@@ -58,8 +58,11 @@ bool SignInService::checkGuarded(const std::string& kind, const std::string& sub
 {
     const std::int64_t now = context_.clock.now();
     const auto attempt = context_.store.claimAttempt(kind, subject, now, kMaxGuesses);
-    if (!attempt)
+    if (!attempt) {
+        // Locked: the same work as a check, so timing does not tell a locked account from another.
+        (void)context_.hasher.verify(secret, dummyHash_);
         return false;
+    }
     if (context_.hasher.verify(secret, hash)) {
         context_.store.clearAttempts(kind, subject);
         return true;

@@ -6,6 +6,7 @@
 #include "http/XmlWriter.h"
 #include "security/Clock.h"
 #include "services/Collections.h"
+#include "services/JpegCheck.h"
 #include "services/People.h"
 #include "services/ServicePaths.h"
 
@@ -35,11 +36,11 @@ bool flag(const Request& request, std::string_view name)
     return value == "true";
 }
 
-// The picture the app sends: a JPEG, whatever the part claims.
+// The picture the app sends: a JPEG the decoder reads whole, whatever the part claims.
 const MultipartForm::File& requireJpeg(const MultipartForm& form, std::string_view fieldName)
 {
     const auto& file = form.requireFile(fieldName);
-    if (file.data.size() < 3 || file.data.compare(0, 3, "\xFF\xD8\xFF") != 0)
+    if (!JpegCheck::decodes(file.data))
         throw HttpError(415, "file part " + std::string(fieldName) + " is not a JPEG picture");
     return file;
 }

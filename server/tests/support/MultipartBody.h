@@ -11,7 +11,7 @@ class MultipartBody {
 public:
     static const std::string kBoundary;
     static const std::string kContentType;
-    // A small JPEG-looking picture whose bytes hold a line break, a false boundary and a NUL.
+    // A small JPEG picture whose bytes hold a line break, a false boundary and a NUL.
     static const std::string kJpeg;
 
     static std::string build(const std::vector<std::pair<std::string, std::string>>& fields,

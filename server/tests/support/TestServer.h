@@ -33,6 +33,7 @@ public:
     void stop();
 
     static std::filesystem::path sourceDir();
+    const PasswordHasher& hasher() const { return hasher_; }
 
 private:
     std::filesystem::path dir_;
