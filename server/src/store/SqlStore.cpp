@@ -588,16 +588,23 @@ void SqlStore::settleLease(const std::string& leaseToken, bool delivered)
 
 void SqlStore::acknowledgeMessages(const std::string& recipientControlId, const std::vector<std::int64_t>& ids)
 {
-    if (ids.empty())
+    const auto batch = [&](std::size_t from) {
+        std::vector<SqlValue> values(kAckBatch + 1, SqlValue(nullptr));
+        values[0] = recipientControlId;
+        for (std::size_t i = from; i < std::min(ids.size(), from + kAckBatch); ++i)
+            values[i - from + 1] = ids[i];
+        run(kAcknowledgeMessages, values);
+    };
+    // The app's usual pull acknowledges one batch or less: one statement is atomic on its own
+    // and spares the transaction's two extra steps under the write lock.
+    if (ids.size() <= kAckBatch) {
+        if (!ids.empty())
+            batch(0);
         return;
+    }
     inTransaction([&] {
-        for (std::size_t from = 0; from < ids.size(); from += kAckBatch) {
-            std::vector<SqlValue> values(kAckBatch + 1, SqlValue(nullptr));
-            values[0] = recipientControlId;
-            for (std::size_t i = from; i < std::min(ids.size(), from + kAckBatch); ++i)
-                values[i - from + 1] = ids[i];
-            run(kAcknowledgeMessages, values);
-        }
+        for (std::size_t from = 0; from < ids.size(); from += kAckBatch)
+            batch(from);
     });
 }
 
