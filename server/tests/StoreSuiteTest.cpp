@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -323,6 +324,36 @@ TEST_P(StoreSuite, AFailedTransactionLeavesNothingBehind)
                  StoreError);
     EXPECT_EQ(store().countUsers(), 0);
     EXPECT_EQ(store().countEntries("news", ""), 0);
+}
+
+// Writes arriving together may be committed together: one that fails must fail alone, and
+// each that was answered must be stored with its own result.
+TEST_P(StoreSuite, WritesAtOnceEachSucceedOrFailOnTheirOwn)
+{
+    constexpr int kThreads = 8;
+    constexpr int kEach = 60;
+    std::atomic<int> refused{0};
+    std::vector<std::set<std::int64_t>> ids(kThreads);
+    inParallel(kThreads, [&](int t) {
+        for (int i = 0; i < kEach; ++i) {
+            // Every third one repeats a control id another thread also writes: only one of them is stored.
+            const std::string controlId = i % 3 == 0 ? "dup" + std::to_string(i) : std::to_string(t) + "-" + std::to_string(i);
+            try {
+                ids[t].insert(store().addUser(person(controlId, "")));
+            } catch (const StoreError&) {
+                ++refused;
+            }
+        }
+    });
+    const int duplicated = (kEach + 2) / 3;
+    EXPECT_EQ(refused.load(), duplicated * (kThreads - 1));
+    EXPECT_EQ(store().countUsers(), kThreads * kEach - refused.load());
+    std::set<std::int64_t> all;
+    for (const auto& mine : ids)
+        all.insert(mine.begin(), mine.end());
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(store().countUsers())) << "each write got its own row's id";
+    for (int i = 0; i < kEach; i += 3)
+        EXPECT_TRUE(store().userByControlId("dup" + std::to_string(i)));
 }
 
 TEST_P(StoreSuite, ASecondServerSeesTheFirstsWritesWithinAMoment)

@@ -68,10 +68,47 @@ SqlRows SqliteConnection::write(std::string_view sql, std::span<const SqlValue> 
     // The write makes the snapshot stale; holding it on would only keep the WAL from being
     // copied back and started over.
     endSnapshot();
+    return shared_->writeGroup.submit(sql, params, [this](std::span<WriteGroup::Write* const> batch) {
+        writeBatch(batch);
+    });
+}
+
+void SqliteConnection::writeBatch(std::span<WriteGroup::Write* const> batch)
+{
+    SqliteHandle& writer = shared_->writer;
     std::lock_guard writing(shared_->writeLock);
-    SqlRows rows = shared_->writer.run(sql, params);
+    if (batch.size() == 1) {
+        try {
+            batch.front()->rows = writer.run(batch.front()->sql, batch.front()->params);
+        } catch (...) {
+            batch.front()->failure = std::current_exception();
+        }
+        shared_->commits.fetch_add(1, std::memory_order_release);
+        return;
+    }
+    // Each write in a savepoint of its own: one that fails leaves the others as if it had run alone.
+    try {
+        writer.execute("BEGIN IMMEDIATE");
+        for (WriteGroup::Write* write : batch) {
+            writer.execute("SAVEPOINT one_write");
+            try {
+                write->rows = writer.run(write->sql, write->params);
+            } catch (...) {
+                write->failure = std::current_exception();
+                writer.execute("ROLLBACK TO one_write");
+            }
+            writer.execute("RELEASE one_write");
+        }
+        writer.execute("COMMIT");
+    } catch (...) {
+        // Nothing of the batch is stored; every write of it fails as a lone one would have.
+        writer.endQuietly();
+        for (WriteGroup::Write* write : batch) {
+            write->rows.clear();
+            write->failure = std::current_exception();
+        }
+    }
     shared_->commits.fetch_add(1, std::memory_order_release);
-    return rows;
 }
 
 std::string SqliteConnection::memoKey(sqlite3_stmt* statement, std::span<const SqlValue> params)

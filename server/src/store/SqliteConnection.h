@@ -3,6 +3,7 @@
 #include "store/SqlConnection.h"
 #include "store/SqliteHandle.h"
 #include "store/TicketLock.h"
+#include "store/WriteGroup.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,8 @@ struct SqliteShared {
     // changes the file keeps its page cache, where writers taking turns on their own
     // connections each read back what the others changed.
     SqliteHandle writer;
+    // Single writes outside transactions, written together while they arrive together.
+    WriteGroup writeGroup;
     // Counts this process's committed writes; a read snapshot taken before the latest is not reused.
     std::atomic<std::uint64_t> commits{0};
     // Set when the WAL has grown enough to be copied back; an idle connection does it, so no
@@ -60,6 +63,7 @@ private:
 
     SqlRows read(sqlite3_stmt* statement, std::string_view sql, std::span<const SqlValue> params);
     SqlRows write(std::string_view sql, std::span<const SqlValue> params);
+    void writeBatch(std::span<WriteGroup::Write* const> batch);
     static std::string memoKey(sqlite3_stmt* statement, std::span<const SqlValue> params);
     void useSnapshot();
     void endSnapshot();
