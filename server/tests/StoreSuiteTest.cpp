@@ -163,6 +163,36 @@ TEST_P(StoreSuite, SessionsExpireUnusedAreTouchedOnceAnIntervalAndEndPerPerson)
     EXPECT_TRUE(store().session("other", 0));
 }
 
+// The update check reads its session in its own statement: that read must refuse what
+// session() refuses and count only for the person it names.
+TEST_P(StoreSuite, TheUpdateChecksSessionReadRefusesUnknownAndExpiredTokens)
+{
+    store().addUser(person("10021", "09171234567"));
+    store().addUser(person("20031", "", UserType::Allottee));
+    store().addSession("phone-a", "10021", 1000, 0);
+    store().addMessage(Message{0, "20031", "10021", "hello", 1000});
+    store().addEntry("news", "", Entry{"", Fields{{"title", "one"}}});
+    store().addEntry("privacy_policy", "", Entry{"", Fields{{"version", "7"}}});
+
+    EXPECT_FALSE(store().sessionAndUpdateCounters("nobody", 0, "10021")) << "unknown token";
+    EXPECT_FALSE(store().sessionAndUpdateCounters("phone-a", 1001, "10021")) << "unused since before the cut-off";
+    const auto own = store().sessionAndUpdateCounters("phone-a", 1000, "10021");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->session.controlId, "10021");
+    EXPECT_EQ(own->session.simNumber, "09171234567");
+    ASSERT_TRUE(own->counters);
+    EXPECT_EQ(own->counters->waitingMessages, 1);
+    EXPECT_EQ(own->counters->news, 1);
+    EXPECT_EQ(own->counters->privacyPolicyVersion, "7");
+    const auto other = store().sessionAndUpdateCounters("phone-a", 1000, "20031");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->session.controlId, "10021") << "the session's person, not the one named";
+    EXPECT_EQ(other->counters->waitingMessages, 0);
+    const auto nobody = store().sessionAndUpdateCounters("phone-a", 1000, "99999");
+    ASSERT_TRUE(nobody);
+    EXPECT_FALSE(nobody->counters);
+}
+
 TEST_P(StoreSuite, EntriesComeInTheirOrderWithPagesAndKeys)
 {
     for (int i = 1; i <= 5; ++i)

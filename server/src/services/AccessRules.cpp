@@ -23,7 +23,12 @@ AccessRule open(std::string path)
 
 AccessRule guarded(std::string path, std::vector<ParameterRule> parameters = {})
 {
-    return AccessRule{std::move(path), false, std::move(parameters)};
+    return AccessRule{std::move(path), false, std::move(parameters), false};
+}
+
+AccessRule guardedInOperation(std::string path, std::vector<ParameterRule> parameters)
+{
+    return AccessRule{std::move(path), false, std::move(parameters), true};
 }
 
 const ParameterRule kOwnSim{"simsource", Names::SimNumber, Allows::Self};
@@ -60,7 +65,7 @@ std::vector<AccessRule> build()
                 {{"srcMobileNumbers", Names::SimNumber, Allows::Self}}),
 
         guarded(kdx("api/modules/getmodules")),
-        guarded(kdx("api/system/checkupdates"), {{"recipient_control_id", Names::ControlId, Allows::Self}}),
+        guardedInOperation(kdx("api/system/checkupdates"), {{"recipient_control_id", Names::ControlId, Allows::Self}}),
         guarded(kdx("api/messenger/pushmessage"), {{"sender_control_id", Names::ControlId, Allows::Self},
                                                    {"recipient_control_id", Names::ControlId, Allows::Relation}}),
         guarded(kdx("api/messenger/popmessage"), {{"recipient_control_id", Names::ControlId, Allows::Self}}),

@@ -30,6 +30,9 @@ struct AccessRule {
     std::string path;     // as the services register it; a trailing '/' stands for a prefix
     bool open = false;    // served without a session; a token sent along is ignored
     std::vector<ParameterRule> parameters;
+    // The operation reads the session in its own statement (SessionGuard::checkWithin), so a
+    // request costs the store one read; the router's check leaves it to the operation.
+    bool sessionInOperation = false;
 };
 
 // Who may call each operation of the server root, in one table.

@@ -4,7 +4,7 @@ namespace velmora {
 
 Backend::Backend(ServiceContext context)
     : context_(std::move(context)), sessions_(context_.store, context_.clock), guard_(context_.store, sessions_),
-      signIn_(context_, sessions_), crewRecords_(context_), content_(context_),
+      signIn_(context_, sessions_), crewRecords_(context_), content_(context_, guard_),
       messenger_(context_, notifier_), reload_(context_), subscriptions_(context_), images_(context_.settings.imagesDir)
 {
     signIn_.addRoutes(router_);

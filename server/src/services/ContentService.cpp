@@ -4,6 +4,7 @@
 #include "http/Router.h"
 #include "http/XmlWriter.h"
 #include "services/Collections.h"
+#include "services/SessionGuard.h"
 #include "services/ServicePaths.h"
 #include "store/Store.h"
 
@@ -37,7 +38,7 @@ std::int64_t pageNumber(const Request& request)
 
 } // namespace
 
-ContentService::ContentService(ServiceContext& context) : context_(context) {}
+ContentService::ContentService(ServiceContext& context, SessionGuard& guard) : context_(context), guard_(guard) {}
 
 void ContentService::addRoutes(Router& router)
 {
@@ -62,7 +63,19 @@ Response ContentService::modules(const Request& request)
 
 Response ContentService::checkUpdates(const Request& request)
 {
-    const auto counters = context_.store.updateCounters(request.params.require("recipient_control_id"));
+    static const std::string route =
+        Router::routeKey(ServicePaths::under(ServicePaths::kContent, "api/system/checkupdates"));
+    std::optional<UpdateCounters> counters;
+    // The session comes in the counters' statement; the counters count only once the guard has passed them.
+    guard_.checkWithin(request, route, [&](const std::string& digest, std::int64_t usedSince) {
+        auto read = context_.store.sessionAndUpdateCounters(digest, usedSince,
+                                                            request.params.value("recipient_control_id"));
+        if (!read)
+            return std::optional<Session>();
+        counters = std::move(read->counters);
+        return std::optional<Session>(std::move(read->session));
+    });
+    request.params.require("recipient_control_id");
     if (!counters)
         throw HttpError(404, "unknown control id");
     XmlWriter xml("Updates");

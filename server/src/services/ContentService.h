@@ -9,13 +9,14 @@
 namespace velmora {
 
 class Router;
+class SessionGuard;
 
 // Modules, the update counters and the feeds of the content and messaging service.
 class ContentService {
 public:
     static constexpr std::int64_t kPageSize = 20;
 
-    explicit ContentService(ServiceContext& context);
+    ContentService(ServiceContext& context, SessionGuard& guard);
     void addRoutes(Router& router);
 
     Response modules(const Request& request);
@@ -26,6 +27,7 @@ public:
 
 private:
     ServiceContext& context_;
+    SessionGuard& guard_;
 };
 
 } // namespace velmora

@@ -50,27 +50,49 @@ void SessionGuard::requireRulesFor(const std::vector<std::string>& routes) const
     }
 }
 
-Session SessionGuard::authenticate(const std::string& authorization)
+Session SessionGuard::authenticate(const std::string& authorization, const Sessions::Read& read)
 {
     // The scheme's name is case-insensitive; the token is what follows it.
     if (authorization.size() <= kBearer.size() ||
         strncasecmp(authorization.c_str(), kBearer.data(), kBearer.size()) != 0)
         throw HttpError(401, std::string(kSignInAgain));
-    auto session = sessions_.resolve(authorization.substr(kBearer.size()));
+    auto session = sessions_.resolve(authorization.substr(kBearer.size()), read);
     if (!session)
         throw HttpError(401, std::string(kSignInAgain));
     return *session;
 }
 
-void SessionGuard::check(const Request& request, std::string_view route)
+const AccessRule& SessionGuard::ruleOf(std::string_view route) const
 {
     const auto found = byRoute_.find(route);
     if (found == byRoute_.end())
         throw std::logic_error("no access rule for " + std::string(route));
-    const AccessRule& rule = *found->second;
+    return *found->second;
+}
+
+void SessionGuard::check(const Request& request, std::string_view route)
+{
+    const AccessRule& rule = ruleOf(route);
+    if (rule.sessionInOperation)
+        return;
+    checkRule(rule, request, [this](const std::string& digest, std::int64_t usedSince) {
+        return store_.session(digest, usedSince);
+    });
+}
+
+void SessionGuard::checkWithin(const Request& request, std::string_view route, const Sessions::Read& read)
+{
+    const AccessRule& rule = ruleOf(route);
+    if (!rule.sessionInOperation)
+        throw std::logic_error("the access rule for " + rule.path + " does not leave the session to its operation");
+    checkRule(rule, request, read);
+}
+
+void SessionGuard::checkRule(const AccessRule& rule, const Request& request, const Sessions::Read& read)
+{
     if (rule.open)
         return;
-    const Session session = authenticate(request.authorization);
+    const Session session = authenticate(request.authorization, read);
     if (rule.parameters.empty())
         return;
     std::optional<MultipartForm> form;

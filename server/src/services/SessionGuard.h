@@ -21,12 +21,18 @@ class SessionGuard {
 public:
     SessionGuard(Store& store, Sessions& sessions);
 
+    // The router's check; it passes a rule whose operation reads the session itself.
     void check(const Request& request, std::string_view route);
+    // The whole check of such an operation, the session read by `read`, whose statement may
+    // read the operation's answer too (kept only when this returns).
+    void checkWithin(const Request& request, std::string_view route, const Sessions::Read& read);
     // Throws std::logic_error naming a route without a rule, or a rule without a route.
     void requireRulesFor(const std::vector<std::string>& routes) const;
 
 private:
-    [[nodiscard]] Session authenticate(const std::string& authorization);
+    [[nodiscard]] const AccessRule& ruleOf(std::string_view route) const;
+    void checkRule(const AccessRule& rule, const Request& request, const Sessions::Read& read);
+    [[nodiscard]] Session authenticate(const std::string& authorization, const Sessions::Read& read);
     void checkParameter(const Session& session, const ParameterRule& rule, const std::string& value);
     // The control id of the person a value names; nothing when it names nobody.
     [[nodiscard]] std::optional<std::string> personNamed(Names names, const std::string& value);

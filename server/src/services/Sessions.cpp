@@ -15,11 +15,11 @@ std::string Sessions::issue(const std::string& controlId)
     return token;
 }
 
-std::optional<Session> Sessions::resolve(const std::string& token)
+std::optional<Session> Sessions::resolve(const std::string& token, const Read& read)
 {
     const std::int64_t now = clock_.now();
     const std::string digest = Secrets::tokenDigest(token);
-    auto session = store_.session(digest, now - kLifetimeSeconds);
+    auto session = read(digest, now - kLifetimeSeconds);
     if (session && session->lastUsedAt <= now - kTouchIntervalSeconds) {
         store_.touchSession(digest, now, now - kTouchIntervalSeconds + 1);
         session->lastUsedAt = now;

@@ -3,6 +3,7 @@
 #include "store/Store.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,8 +24,12 @@ public:
 
     // A new token for the person; earlier tokens stay valid (other phones).
     std::string issue(const std::string& controlId);
-    // The live session of a token, its last use moved on when due; nothing when unknown or expired.
-    std::optional<Session> resolve(const std::string& token);
+    // Reads the live session of a token digest (used since the given time), maybe with more in the same statement.
+    using Read = std::function<std::optional<Session>(const std::string& digest, std::int64_t usedSince)>;
+
+    // The live session of a token as `read` finds it, its last use moved on when due; nothing
+    // when unknown or expired.
+    std::optional<Session> resolve(const std::string& token, const Read& read);
 
 private:
     Store& store_;

@@ -120,13 +120,17 @@ constexpr std::string_view kSelectEntry =
     "SELECT entry_key, fields FROM entries WHERE collection = ? AND owner = ? AND entry_key = ? ORDER BY id LIMIT 1";
 constexpr std::string_view kCountEntries = "SELECT COUNT(*) FROM entries WHERE collection = ? AND owner = ?";
 
-constexpr std::string_view kSelectUpdateCounters =
-    "SELECT (SELECT COUNT(*) FROM messages WHERE recipient = u.control_id AND delivered = 0),"
+// The session's columns as kSelectSession has them, then whether the person named exists and
+// their counters: one statement, so the update check costs PostgreSQL one round trip.
+constexpr std::string_view kSelectSessionAndUpdateCounters =
+    "SELECT s.control_id, COALESCE(u.sim_number, ''), s.last_used_at, CASE WHEN t.id IS NULL THEN 0 ELSE 1 END,"
+    " (SELECT COUNT(*) FROM messages WHERE recipient = t.control_id AND delivered = 0),"
     " (SELECT COUNT(*) FROM entries WHERE collection = 'news' AND owner = ''),"
     " (SELECT COUNT(*) FROM entries WHERE collection = 'promotions' AND owner = ''),"
     " (SELECT COUNT(*) FROM entries WHERE collection = 'careers' AND owner = ''),"
     " (SELECT fields FROM entries WHERE collection = 'privacy_policy' AND owner = '' ORDER BY id DESC LIMIT 1)"
-    " FROM users u WHERE u.control_id = ?";
+    " FROM sessions s JOIN users u ON u.control_id = s.control_id LEFT JOIN users t ON t.control_id = ?"
+    " WHERE s.token_hash = ? AND s.last_used_at >= ?";
 
 // A repeated client id updates nothing that matters, so the row it names gives its id back.
 constexpr std::string_view kInsertMessage =
@@ -543,14 +547,19 @@ std::int64_t SqlStore::countEntries(const std::string& collection, const std::st
     return run(kCountEntries, {collection, owner}).at(0).integer(0);
 }
 
-std::optional<UpdateCounters> SqlStore::updateCounters(const std::string& controlId)
+std::optional<SessionCounters> SqlStore::sessionAndUpdateCounters(const std::string& tokenHash,
+                                                                   std::int64_t usedSince,
+                                                                   const std::string& controlId)
 {
-    const auto rows = run(kSelectUpdateCounters, {controlId});
+    const auto rows = run(kSelectSessionAndUpdateCounters, {controlId, tokenHash, usedSince});
     if (rows.empty())
         return std::nullopt;
     const auto& row = rows.front();
-    return UpdateCounters{row.integer(0), row.integer(1), row.integer(2), row.integer(3),
-                          Fields::decode(row.text(4)).get("version")};
+    SessionCounters out{Session{row.text(0), row.text(1), row.integer(2)}, std::nullopt};
+    if (row.integer(3) != 0)
+        out.counters = UpdateCounters{row.integer(4), row.integer(5), row.integer(6), row.integer(7),
+                                      Fields::decode(row.text(8)).get("version")};
+    return out;
 }
 
 std::int64_t SqlStore::addMessage(const Message& message)

@@ -60,7 +60,8 @@ public:
     std::optional<Entry> entry(const std::string& collection, const std::string& owner,
                                const std::string& key) override;
     std::int64_t countEntries(const std::string& collection, const std::string& owner) override;
-    std::optional<UpdateCounters> updateCounters(const std::string& controlId) override;
+    std::optional<SessionCounters> sessionAndUpdateCounters(const std::string& tokenHash, std::int64_t usedSince,
+                                                             const std::string& controlId) override;
 
     std::int64_t addMessage(const Message& message) override;
     std::optional<bool> anyLeasable(const std::string& recipientControlId, std::int64_t now) override;

@@ -65,6 +65,11 @@ struct UpdateCounters {
     std::string privacyPolicyVersion;
 };
 
+struct SessionCounters {
+    Session session;
+    std::optional<UpdateCounters> counters;
+};
+
 struct Message {
     std::int64_t id = 0;
     std::string senderControlId, recipientControlId, body;
@@ -170,7 +175,11 @@ public:
                                        const std::string& key) = 0;
     virtual std::int64_t countEntries(const std::string& collection, const std::string& owner) = 0;
     // Nothing when no person has that control id.
-    virtual std::optional<UpdateCounters> updateCounters(const std::string& controlId) = 0;
+    // The live session of a token digest (as session() reads it) and, in the same read, the
+    // update counters of `controlId` (nothing when no one has that id).
+    virtual std::optional<SessionCounters> sessionAndUpdateCounters(const std::string& tokenHash,
+                                                                     std::int64_t usedSince,
+                                                                     const std::string& controlId) = 0;
 
     // Person-to-person messages. A pull leases the waiting messages to one answer; the lease is
     // settled once the answer has been written (delivered) or has failed (handed out again).
