@@ -79,16 +79,8 @@ CONF
 nginx -c "$work/nginx.conf" -p "$work"
 
 # The other side of the conversation: the crew members' wives, signed in as their app would.
-sign_in() {
-  local user=$1 vrds="http://$server/QuorlinVRDSWebAPI/API/MobileApp" password sim code
-  password=$(python3 -c 'import json, sys
-print(next(u["password"] for u in json.load(open(sys.argv[1]))["users"] if u.get("username") == sys.argv[2]))' "$seed" "$user")
-  sim=$(curl -sfG "$vrds/GetUsernamePassword" --data-urlencode "Username=$user" --data-urlencode "Password=$password" |
-    sed -n 's:.*<MobileNo>\([0-9]*\)</MobileNo>.*:\1:p')
-  code=$(sed -n "s/.* to $sim: .*code is \([0-9]\{5\}\).*/\1/p" "$VELMORA_SMS_OUTBOX" | tail -1)
-  curl -sfG "$vrds/GetValidateSimCardWithCode" --data-urlencode "simCardNumber=$sim" --data-urlencode "code=$code" |
-    sed -n 's:.*<session_token>\([0-9a-f]*\)</session_token>.*:\1:p'
-}
+# shellcheck source=../../server/bench/sign-in.sh
+. "$source_dir/server/bench/sign-in.sh"
 push() {  # push TOKEN FROM TO TEXT
   curl -sfG -H "Authorization: Bearer $1" "http://$server/KDXMobileAPI/api/messenger/pushmessage" \
     --data-urlencode "sender_control_id=$2" --data-urlencode "recipient_control_id=$3" \
@@ -203,8 +195,8 @@ measure() {  # LABEL UPSTREAM ROOT [LINK_OPTIONS...]
     "$(awk "BEGIN { print ($up + $down) / 1000 }")"
 }
 
-MARIA_TOKEN=$(sign_in maria.delacruz)
-LIZA_TOKEN=$(sign_in liza.villanueva)
+MARIA_TOKEN=$(sign_in maria.delacruz "$server" "$VELMORA_SMS_OUTBOX" "$seed")
+LIZA_TOKEN=$(sign_in liza.villanueva "$server" "$VELMORA_SMS_OUTBOX" "$seed")
 [ -n "$MARIA_TOKEN" ] && [ -n "$LIZA_TOKEN" ] || { echo "signing in the other side failed"; exit 1; }
 
 measure plain "$server" http | tee "$work/plain.txt"

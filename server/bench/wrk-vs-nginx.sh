@@ -52,20 +52,12 @@ for i in $(seq 1 "$servers"); do
 done
 
 # Signs in on the first server (the store is shared) and prints the session token.
-sign_in() {
-  local user=$1 vrds="http://127.0.0.1:${ports[0]}/QuorlinVRDSWebAPI/API/MobileApp" password sim code
-  password=$(python3 -c 'import json, sys
-print(next(u["password"] for u in json.load(open(sys.argv[1]))["users"] if u.get("username") == sys.argv[2]))' "$seed" "$user")
-  sim=$(curl -sfG "$vrds/GetUsernamePassword" --data-urlencode "Username=$user" --data-urlencode "Password=$password" |
-    sed -n 's:.*<MobileNo>\([0-9]*\)</MobileNo>.*:\1:p')
-  code=$(sed -n "s/.* to $sim: .*code is \([0-9]\{5\}\).*/\1/p" "$work/outbox1.txt" | tail -1)
-  curl -sfG "$vrds/GetValidateSimCardWithCode" --data-urlencode "simCardNumber=$sim" --data-urlencode "code=$code" |
-    sed -n 's:.*<session_token>\([0-9a-f]*\)</session_token>.*:\1:p'
-}
+# shellcheck source=sign-in.sh
+. "$here/sign-in.sh"
 # The crew member 10021 signs in through the real operations; his daughter 20032 is written to
 # once, so that nginx can serve a pull's answer holding one message.
-CREW_TOKEN=$(sign_in juan.delacruz)
-KIN_TOKEN=$(sign_in ana.delacruz)
+CREW_TOKEN=$(sign_in juan.delacruz "127.0.0.1:${ports[0]}" "$work/outbox1.txt" "$seed")
+KIN_TOKEN=$(sign_in ana.delacruz "127.0.0.1:${ports[0]}" "$work/outbox1.txt" "$seed")
 [ -n "$CREW_TOKEN" ] && [ -n "$KIN_TOKEN" ] || { echo "signing in failed"; cat "$work/server1.log"; exit 1; }
 "$build/server/velmora-bench-users" "$store" "$users" >"$work/users.txt"
 export USERS_FILE=$work/users.txt BENCH_DIR=$here WRK_THREADS=$threads
