@@ -40,11 +40,12 @@ public:
     void restart();
     // The topmost visible element that TARGET names; throws DriveFailure when none does.
     platform::Element& resolve(const std::string& target);
+    // Runs one script line; throws DriveFailure when it fails.
+    void execute(const std::string& line);
 
 private:
     static std::map<std::string, Command>& commands();
     void startApp();
-    void execute(const std::string& line);
 
     platform::HostOptions options_;
     std::unique_ptr<platform::HeadlessHost> host_;
