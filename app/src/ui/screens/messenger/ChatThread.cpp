@@ -21,9 +21,12 @@ using platform::TextField;
 namespace {
 
 constexpr const char* kMarkRead = "UPDATE messages SET read = 1 WHERE sender_cid = :cid";
+// Only what places a row: its text is read when its bubble is built.
 constexpr const char* kConversation =
-    "SELECT ID, receiver_cid, sender_cid, message, datetime, datetime_uploaded, not_sent FROM messages "
-    "WHERE receiver_cid = :cid OR sender_cid = :cid ORDER BY datetime ASC, ID ASC";
+    "SELECT ID, receiver_cid = :cid AS own, not_sent, datetime_uploaded IS NOT NULL AS uploaded, "
+    "length(message) AS chars FROM messages WHERE receiver_cid = :cid OR sender_cid = :cid ORDER BY datetime ASC, ID ASC";
+constexpr const char* kMessage =
+    "SELECT receiver_cid, message, datetime, datetime_uploaded, not_sent FROM messages WHERE ID = :id";
 constexpr const char* kUploadState = "SELECT datetime_uploaded, not_sent FROM messages WHERE ID = :id";
 constexpr const char* kRetry = "UPDATE messages SET not_sent = 0 WHERE ID = :id";
 constexpr const char* kDeleteUnsent = "DELETE FROM messages WHERE ID = :id AND datetime_uploaded IS NULL";
@@ -40,6 +43,10 @@ constexpr double kBarOverhang = 15;  // design units of the bar below the screen
 constexpr double kBarShowing = 52;   // design units of the bar above it
 constexpr double kHeaderOverlap = 15;
 constexpr double kBubbleWidthShare = 0.7;
+// Rounds of building and measuring before a layout settles: measures only shrink or grow the
+// rows near the view, so a second round rarely finds anything new.
+constexpr int kMeasurePasses = 4;
+constexpr double kRestGap = 0.5;
 
 }  // namespace
 
@@ -186,9 +193,9 @@ void ChatThread::dismiss()
     active = false;
 }
 
+// Bubbles of unchanged messages stay as they are.
 void ChatThread::refresh()
 {
-    clearMessages();
     loadConversation();
     showWritable();
     if (messageHolder_->height() > 0) area_->setScrollbar(1, 1, 3 * Globals::scale);
@@ -198,12 +205,39 @@ void ChatThread::refresh()
 
 void ChatThread::loadConversation()
 {
-    for (const SqlRow& row : Globals::executeSQL(kConversation, "0", {{":cid", currentControlID}})) {
-        const bool own = row["receiver_cid"] == currentControlID;
-        Message& bubble = addBubble(row["message"], statusOf(row), !own, true, row["ID"]);
-        if (own && row["not_sent"] == "1") offerRetryOrDelete(bubble);
-    }
+    estimateRows();
+    std::vector<ThreadRows::Row> rows;
+    for (const SqlRow& row : Globals::executeSQL(kConversation, "0", {{":cid", currentControlID}}))
+        rows.push_back({row["ID"], row["own"] == "1", row["not_sent"] == "1", row["uploaded"] == "1",
+                        static_cast<std::size_t>(std::stoul("0" + row["chars"]))});
+    rows_.assign(std::move(rows));
     arrangeItems();
+}
+
+// Rows not built yet are guessed from a line of typical text, so the thread's length and its
+// scroll bar are near the truth before every message has been measured.
+void ChatThread::estimateRows()
+{
+    if (estimated_) return;
+    estimated_ = true;
+    const std::string sample(40, 'n');
+    const auto bubble = Message::make(sample, "", true, kBubbleWidthShare * Globals::screenWidth);
+    const double line = bubble->txtMessage().height();
+    rows_.setEstimate({line, bubble->bubbleHeight() - line, bubble->txtMessage().width() / sample.size(),
+                       kBubbleWidthShare * Globals::screenWidth});
+}
+
+std::shared_ptr<Message> ChatThread::makeBubble(const ThreadRows::Row& row)
+{
+    const SqlRows found = Globals::executeSQL(kMessage, "0", {{":id", row.id}});
+    const SqlRow none;
+    const SqlRow& full = found.empty() ? none : found.front();
+    const double w = Globals::screenWidth;
+    auto bubble = Message::make(full["message"], statusOf(full), !row.own, kBubbleWidthShare * w, row.id);
+    bubble->setName("message" + row.id);
+    bubble->setX(!row.own ? margin : w - bubble->drawWidth - margin);
+    if (row.own && row.notSent) offerRetryOrDelete(*bubble);
+    return bubble;
 }
 
 // A refused message keeps its state in view, and a tap on it offers to send it again or drop it.
@@ -249,67 +283,131 @@ std::string ChatThread::statusOf(const SqlRow& row) const
     return sentPrefix + ContactItem::displayDate(row["datetime_uploaded"]);
 }
 
-void ChatThread::newMessage(const std::string& message, const std::string& status, bool left, bool push,
-                            const std::string& messageID)
-{
-    addBubble(message, status, left, push, messageID);
-    arrangeItems();
-}
+// Bubbles 30 pixels apart; a short conversation sits at the bottom, just above the bar. The
+// thread opens, and goes back after a send or an arrival, at its end.
+void ChatThread::arrangeItems() { layOutWindow(true); }
 
-Message& ChatThread::addBubble(const std::string& message, const std::string& status, bool left, bool push,
-                               const std::string& messageID)
+// Chooses the bubbles for the rows near the view, building those missing. Each built bubble is
+// measured once; when that moves rows, the view stays on what it showed (or on the end).
+void ChatThread::layOutWindow(bool toEnd)
 {
-    const double w = Globals::screenWidth;
-    auto bubble = Message::make(message, status, left, kBubbleWidthShare * w, messageID);
-    bubble->setName("message" + messageID);
-    if (push)
-        messages_.push_back(bubble);
-    else
-        messages_.insert(messages_.begin(), bubble);
-    messageHolder_->addChild(bubble);
-    bubble->setX(left ? margin : w - bubble->drawWidth - margin);
-    return *bubble;
-}
-
-// Bubbles 30 pixels apart; a short conversation sits at the bottom, just above the bar.
-void ChatThread::arrangeItems()
-{
-    double h = 0;
-    for (const auto& bubble : messages_) {
-        bubble->setY(h + messageSpacing);
-        h += bubble->footprint() + messageSpacing;
+    for (int pass = 0; pass < kMeasurePasses && measureWindow(toEnd); ++pass) {
     }
-    double backingHeight = messageBar_->y() - (chatDetails_->y() + chatDetails_->height());
-    if (backingHeight < h)
-        backingHeight = h;
-    else
-        for (const auto& bubble : messages_) bubble->setY(bubble->y() + backingHeight - h);
+    drawBacking();
+    // At the end before choosing what to keep, so that the end's bubbles stay.
+    if (toEnd) messageHolder_->setY(area_->y() + area_->myHeight - backingHeight_);
+    keepWindow();
+    if (toEnd) area_->scrollToBottom();
+    laidOutAt_ = viewTop();
+}
+
+// Builds the bubbles of the rows within a view's height of the view; gives whether a new
+// measure moved rows, so that the window is chosen again.
+bool ChatThread::measureWindow(bool toEnd)
+{
+    const double view = area_->myHeight;
+    const double top = toEnd ? std::max(rows_.contentHeight(), minBacking()) - view : viewTop() - shift();
+    const auto [first, last] = rows_.within(top - view, top + 2 * view);
+    const auto [anchor, anchorEnd] = rows_.within(top, top + view);
+    const double anchorAt = anchor < rows_.size() ? rows_.top(anchor) + shift() : 0;
+    bool moved = false;
+    for (std::size_t i = first; i < last; ++i)
+        if (const auto bubble = bubbleFor(i)) moved = rows_.setMeasured(i, bubble->footprint()) || moved;
+    if (!moved) return false;
+    rows_.recompute();
+    // The first row in view keeps its place on screen.
+    if (!toEnd && anchor < anchorEnd) messageHolder_->setY(messageHolder_->y() + anchorAt - (rows_.top(anchor) + shift()));
+    return true;
+}
+
+// The bubble of row i, built now if it was not; null when it was built and measured before.
+std::shared_ptr<Message> ChatThread::bubbleFor(std::size_t i)
+{
+    const ThreadRows::Row& row = rows_[i];
+    auto& bubble = built_[row.id];
+    if (bubble && bubble->statusKept() != (row.own && row.notSent)) {
+        messageHolder_->removeChild(bubble.get());
+        bubble.reset();
+    }
+    if (bubble) {
+        showUpload(*bubble, row);
+        return rows_.measured(i) ? nullptr : bubble;
+    }
+    bubble = makeBubble(row);
+    messageHolder_->addChild(bubble);
+    return bubble;
+}
+
+// A kept bubble learns that its message went up.
+void ChatThread::showUpload(Message& bubble, const ThreadRows::Row& row)
+{
+    if (!row.own || !row.uploaded || bubble.txtStatus().text() != sendingStatus) return;
+    const SqlRows found = Globals::executeSQL(kMessage, "0", {{":id", row.id}});
+    if (!found.empty()) bubble.setStatus(statusOf(found.front()));
+}
+
+// Keeps the bubbles within two views' heights of the view, in the thread's order, and drops the
+// rest; a bubble that scrolls out and back does not churn.
+void ChatThread::keepWindow()
+{
+    const double view = area_->myHeight;
+    const double top = viewTop() - shift();
+    const auto [first, last] = rows_.within(top - 2 * view, top + 3 * view);
+    std::unordered_map<std::string, std::shared_ptr<Message>> kept;
+    messages_.clear();
+    for (std::size_t i = first; i < last; ++i) {
+        const auto it = built_.find(rows_[i].id);
+        if (it == built_.end() || !it->second) continue;
+        it->second->setY(rows_.top(i) + shift());
+        messages_.push_back(it->second);
+        kept.insert(*it);
+        built_.erase(it);
+    }
+    for (const auto& [id, bubble] : built_)
+        if (bubble) messageHolder_->removeChild(bubble.get());
+    built_ = std::move(kept);
+}
+
+// The view's top in the bubbles' own coordinates.
+double ChatThread::viewTop() const { return area_->y() - messageHolder_->y(); }
+
+double ChatThread::minBacking() const { return messageBar_->y() - (chatDetails_->y() + chatDetails_->height()); }
+
+// A thread shorter than the room between the header and the bar starts that much lower.
+double ChatThread::shift() const { return std::max(0.0, minBacking() - rows_.contentHeight()); }
+
+void ChatThread::drawBacking()
+{
+    const double h = std::max(rows_.contentHeight(), minBacking());
+    if (h == backingHeight_) return;
+    backingHeight_ = h;
     auto& g = backing_->graphics();
     g.clear();
     g.beginFill(0xFFFFFF);
-    g.drawRect(kBackingInset, 0, Globals::screenWidth - 2 * kBackingInset, backingHeight);
+    g.drawRect(kBackingInset, 0, Globals::screenWidth - 2 * kBackingInset, h);
     g.endFill();
-    area_->scrollToBottom();
 }
 
 void ChatThread::clearMessages()
 {
-    for (const auto& bubble : messages_) messageHolder_->removeChild(bubble.get());
+    for (const auto& [id, bubble] : built_)
+        if (bubble) messageHolder_->removeChild(bubble.get());
+    built_.clear();
     messages_.clear();
+    rows_.assign({});
 }
 
 // A refused message changes how its bubble behaves and how much room it takes: the thread is
-// built again for it.
+// reloaded for it.
 void ChatThread::updateMessageLabel(const std::string& messageID)
 {
-    for (const auto& bubble : messages_) {
-        if (bubble->messageID != messageID) continue;
-        const SqlRows rows = Globals::executeSQL(kUploadState, "0", {{":id", messageID}});
-        if (rows.empty()) return;
-        if (rows.front()["not_sent"] == "1") return refresh();
-        if (!rows.front().isNull("datetime_uploaded"))
-            bubble->setStatus(sentPrefix + ContactItem::displayDate(rows.front()["datetime_uploaded"]));
-    }
+    if (!rows_.has(messageID)) return;
+    const SqlRows rows = Globals::executeSQL(kUploadState, "0", {{":id", messageID}});
+    if (rows.empty()) return;
+    if (rows.front()["not_sent"] == "1") return refresh();
+    const auto it = built_.find(messageID);
+    if (it != built_.end() && it->second && !rows.front().isNull("datetime_uploaded"))
+        it->second->setStatus(sentPrefix + ContactItem::displayDate(rows.front()["datetime_uploaded"]));
 }
 
 // ---------------------------------------------------------------- typing and sending
@@ -387,9 +485,9 @@ void ChatThread::resetField()
 
 void ChatThread::update()
 {
-    const double w = Globals::screenWidth;
-    setX(active ? x() * slideFactor : w + (x() - w) * slideFactor);
+    slide();
     if (!active) return;
+    if (viewTop() != laidOutAt_) layOutWindow(false);
     const double home = Globals::windowHeight - kBarShowing * messageBar_->scaleY();
     const double barY = messageBar_->y();
     if (showSoftKeyboard) {
@@ -406,6 +504,16 @@ void ChatThread::update()
     } else {
         messageBar_->setY(home);
     }
+}
+
+// The panel eases in and out, and lands exactly: a gap of less than a pixel closes, so an
+// open thread stops moving.
+void ChatThread::slide()
+{
+    const double w = Globals::screenWidth;
+    const double rest = active ? 0 : w;
+    const double gap = (x() - rest) * slideFactor;
+    setX(std::abs(gap) < kRestGap ? rest : rest + gap);
 }
 
 // The bubbles end where the bar begins.

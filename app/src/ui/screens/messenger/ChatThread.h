@@ -2,14 +2,18 @@
 // One conversation, on a white panel that slides in from the right over the conversation
 // list: the header (back, picture, name), the messages as speech bubbles scrolled above the
 // message bar, and the bar with its field, edited through the soft keyboard, and the send
-// button. A sent message is stored as a pending row that the synchronisation uploads; the
-// panel is rebuilt whole from the database on open, send and arrival.
+// button. A sent message is stored as a pending row that the synchronisation uploads.
+// The thread keeps every row of the conversation but bubbles only for the rows near the screen:
+// they are built as the thread scrolls to them and dropped once it is far past them, and a
+// bubble whose message did not change outlives a reload on send and arrival.
 
 #include "DisplayObject.h"
+#include "ui/screens/messenger/ThreadRows.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Message;
@@ -52,8 +56,6 @@ public:
     void display(const std::string& controlID, const std::string& contactName, const std::string& imageFilename);
     void refresh();
     void dismiss();
-    void newMessage(const std::string& message, const std::string& status, bool left = true, bool push = true,
-                    const std::string& messageID = "");
     // Shows the row's state on its bubble once its upload has been answered.
     void updateMessageLabel(const std::string& messageID = "");
     // False for a conversation that cannot be written to: it shows no message bar.
@@ -63,7 +65,10 @@ public:
     // Releases the soft keyboard when it edits this thread's field.
     void releaseKeyboard();
 
+    // The bubbles that exist, in the thread's order: those near the screen.
     const std::vector<std::shared_ptr<Message>>& messages() const { return messages_; }
+    // Every row of the conversation, built or not.
+    const ThreadRows& rows() const { return rows_; }
     platform::Symbol& messageBar() const { return *messageBar_; }
     platform::Symbol& chatDetails() const { return *chatDetails_; }
     platform::TextField& txtMessage() const { return *txtMessage_; }
@@ -82,20 +87,30 @@ private:
     void showPicture(const std::string& imageFilename);
     void addAvatar(const platform::ElementPtr& picture);
     void loadConversation();
-    Message& addBubble(const std::string& message, const std::string& status, bool left, bool push,
-                       const std::string& messageID);
+    void estimateRows();
+    std::shared_ptr<Message> makeBubble(const ThreadRows::Row& row);
+    void showUpload(Message& bubble, const ThreadRows::Row& row);
     void offerRetryOrDelete(Message& bubble);
     void retry(const std::string& messageID);
     void remove(const std::string& messageID);
     void showWritable();
     std::string statusOf(const SqlRow& row) const;
     void arrangeItems();
+    void layOutWindow(bool toEnd);
+    bool measureWindow(bool toEnd);
+    void keepWindow();
+    std::shared_ptr<Message> bubbleFor(std::size_t i);
+    double viewTop() const;
+    double minBacking() const;
+    double shift() const;
+    void drawBacking();
     void clearMessages();
     void send();
     void startTyping();
     void stopTyping();
     void resetField();
     void followBar();
+    void slide();
 
     platform::Element* background_ = nullptr;
     platform::Symbol* messageHolder_ = nullptr;
@@ -108,6 +123,11 @@ private:
     std::shared_ptr<platform::Shape> backing_;
     std::shared_ptr<ScrollableArea> area_;
     std::vector<std::shared_ptr<Message>> messages_;
+    ThreadRows rows_{messageSpacing};
+    std::unordered_map<std::string, std::shared_ptr<Message>> built_;  // by message id
+    bool estimated_ = false;
+    double laidOutAt_ = 0;  // the view's top when the bubbles were last chosen
+    double backingHeight_ = -1;
     int pictureRequest_ = 0;  // the newest picture fetch; older ones arrive too late
     bool writable_ = true;
 };

@@ -6,6 +6,7 @@
 #include "SoftKeyboard.h"
 #include "platform/Services.h"
 #include "platform/display/Bitmap.h"
+#include "platform/display/Container.h"
 #include "platform/display/TextField.h"
 #include "platform/qt/FileStorage.h"
 #include "platform/testing/SequenceRandom.h"
@@ -21,6 +22,7 @@
 #include "ui/sidebar/ShellFixture.h"
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -182,20 +184,97 @@ TEST_F(MessengerScreenTest, OpeningAThreadMarksItReadAndShowsBothSidesAtTheBotto
 
 TEST_F(MessengerScreenTest, LongTextsWrapAndALongThreadStartsAtItsEnd)
 {
-    const std::string longText(200, 'a');
     std::string words;
     for (int i = 0; i < 40; ++i) words += "word ";
     message("20031", "10021", words, "2025-12-20 07:00:00", 0);
     for (int i = 0; i < 30; ++i) message("20031", "10021", "line " + std::to_string(i), "2025-12-20 08:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i), 0);
     open();
     openThread("20031");
-    const Message& first = *thread().messages().front();
-    EXPECT_TRUE(first.txtMessage().wordWrap());
-    EXPECT_LE(first.txtMessage().width(), 0.7 * Globals::screenWidth + 1e-6);
-    EXPECT_GT(first.txtMessage().height(), 3 * thread().messages()[1]->txtMessage().height());
     const auto& area = thread().area();
     EXPECT_GT(thread().messageHolder().height(), area.myHeight);
     EXPECT_NEAR(thread().messageHolder().y() + thread().messageHolder().height(), area.y() + area.myHeight, 2);
+    EXPECT_EQ(thread().messages().back()->txtMessage().text(), "line 29");
+
+    thread().messageHolder().setY(area.y());
+    shell->frames(5);
+    const Message& first = *thread().messages().front();
+    EXPECT_EQ(first.txtMessage().text(), words);
+    EXPECT_TRUE(first.txtMessage().wordWrap());
+    EXPECT_LE(first.txtMessage().width(), 0.7 * Globals::screenWidth + 1e-6);
+    EXPECT_GT(first.txtMessage().height(), 3 * thread().messages()[1]->txtMessage().height());
+}
+
+// A thread of thousands builds bubbles only near the screen, and what it builds behaves as in a
+// short one: the end in view on open, a pull added without rebuilding the rest, the first
+// message at the top, status on tap, and a thread at rest that does not move at all.
+TEST_F(MessengerScreenTest, ALongThreadBuildsOnlyTheBubblesNearTheScreen)
+{
+    Globals::executeSQL(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2000) "
+        "INSERT INTO messages (sender_cid, receiver_cid, message, datetime, datetime_uploaded) "
+        "SELECT CASE WHEN i % 3 = 0 THEN '10021' ELSE '20031' END, CASE WHEN i % 3 = 0 THEN '20031' ELSE '10021' END, "
+        "'message ' || i || substr(' and a longer tail that wraps onto a second line of the bubble', 1, (i * 7) % 70), "
+        "datetime('2025-12-01', '+' || i || ' minutes'), datetime('2025-12-01', '+' || i || ' minutes') FROM k");
+    open();
+    openThread("20031");
+    constexpr std::size_t bounded = 120;
+    const auto& area = thread().area();
+    const auto stageTop = [&](const Message& b) { return thread().messageHolder().y() + b.y(); };
+    ASSERT_EQ(thread().rows().size(), 2000u);
+    EXPECT_LT(thread().messages().size(), bounded);
+    const auto& holder = dynamic_cast<const platform::Container&>(thread().messageHolder());
+    EXPECT_EQ(holder.children().size(), thread().messages().size() + 1);  // and the backing
+    const Message& last = *thread().messages().back();
+    EXPECT_EQ(last.txtMessage().text().rfind("message 2000", 0), 0u);
+    const double gap = thread().messageBar().y() - (stageTop(last) + last.bubbleHeight());
+    EXPECT_GE(gap, last.txtStatus().height() - 1);
+    EXPECT_LT(gap, 2 * ChatThread::messageSpacing);
+    for (std::size_t i = 1; i < thread().messages().size(); ++i) {
+        const Message& a = *thread().messages()[i - 1];
+        ASSERT_NEAR(thread().messages()[i]->y() - (a.y() + a.bubbleHeight()), ChatThread::messageSpacing, 1e-6);
+    }
+
+    // At rest nothing moves, not even by a fraction of a pixel.
+    EXPECT_EQ(thread().x(), 0.0);
+    const double restY = thread().messageHolder().y();
+    shell->frames(3);
+    EXPECT_EQ(thread().messageHolder().y(), restY);
+
+    std::set<const Message*> before;
+    for (const auto& b : thread().messages()) before.insert(b.get());
+    server.answer(popPath, 200,
+                  "<Messages><Message><a/><b/><message>Pulled just now</message><d/><e/><from>20031</from></Message></Messages>");
+    screen->checkNewMessages();
+    ASSERT_TRUE(waitForRequests());
+    shell->frames(1);
+    ASSERT_EQ(thread().messages().back()->txtMessage().text(), "Pulled just now");
+    for (std::size_t i = 0; i + 1 < thread().messages().size(); ++i)
+        EXPECT_TRUE(before.count(thread().messages()[i].get())) << thread().messages()[i]->txtMessage().text();
+    EXPECT_NEAR(thread().messageHolder().y() + thread().messageHolder().height(), area.y() + area.myHeight, 2);
+
+    // A fling lands near the top; the finger pulls the rest of the way.
+    thread().messageHolder().setY(area.y() - 3 * area.myHeight);
+    shell->frames(2);
+    for (int i = 0; i < 6; ++i) {
+        const platform::Point from{Globals::screenWidth / 2, area.y() + 200};
+        shell->press(from);
+        for (int step = 1; step <= 10; ++step) {
+            shell->move({from.x, from.y + 120.0 * step});
+            shell->frames(1);
+        }
+        shell->release({from.x, from.y + 1200});
+        shell->frames(40);
+    }
+    const Message& first = *thread().messages().front();
+    EXPECT_EQ(first.txtMessage().text().rfind("message 1 ", 0), 0u);
+    EXPECT_NEAR(stageTop(first), area.y() + ChatThread::messageSpacing, 2);
+    EXPECT_LT(thread().messages().size(), bounded);
+
+    Message& bubble = *thread().messages()[1];
+    ASSERT_FALSE(bubble.txtStatus().visible());
+    shell->tap(bubble);
+    EXPECT_TRUE(bubble.txtStatus().visible());
+    EXPECT_EQ(bubble.txtStatus().text(), ContactItem::displayDate("2025-12-01 00:02:00"));
 }
 
 // The upload starts with the send, not at the next check.
