@@ -111,6 +111,14 @@ const char* const kMigrationVer4[] = {
     "INSERT INTO cache (name, content) VALUES ('Version', 'Ver4')",
 };
 
+// A thread of thousands opens from its indexes alone: the rows it places, and the unread ones it
+// marks read, without reading the messages' text. Made at every start once the columns exist.
+const char* const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS messages_to ON messages (receiver_cid, datetime, not_sent, datetime_uploaded)",
+    "CREATE INDEX IF NOT EXISTS messages_from ON messages (sender_cid, read, receiver_cid, datetime, not_sent, "
+    "datetime_uploaded)",
+};
+
 const char* const kSelectEntry = "SELECT * FROM cache WHERE name = :name";
 
 }  // namespace
@@ -146,6 +154,7 @@ bool Globals::initialize()
         for (const char* sql : kMigrationVer3) executeSQL(sql);
     if (!ver4)
         for (const char* sql : kMigrationVer4) executeSQL(sql);
+    for (const char* sql : kIndexes) executeSQL(sql);
     return true;
 }
 

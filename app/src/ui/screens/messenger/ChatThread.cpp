@@ -13,6 +13,7 @@
 #include "ui/screens/messenger/MessageSync.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using platform::Event;
 using platform::EventType;
@@ -20,11 +21,16 @@ using platform::TextField;
 
 namespace {
 
-constexpr const char* kMarkRead = "UPDATE messages SET read = 1 WHERE sender_cid = :cid";
-// Only what places a row: its text is read when its bubble is built.
+constexpr const char* kMarkRead = "UPDATE messages SET read = 1 WHERE sender_cid = :cid AND read IS NOT 1";
+// Only what places a row, from the indexes: its text is read when its bubble is built. A
+// message has one side in the conversation, so the two halves never share a row. Its state
+// comes as one number (4 own, 2 refused, 1 uploaded): thousands of rows are read at each open.
 constexpr const char* kConversation =
-    "SELECT ID, receiver_cid = :cid AS own, not_sent, datetime_uploaded IS NOT NULL AS uploaded, "
-    "length(message) AS chars FROM messages WHERE receiver_cid = :cid OR sender_cid = :cid ORDER BY datetime ASC, ID ASC";
+    "SELECT ID, state FROM ("
+    "SELECT ID, 4 + 2 * (not_sent IS 1) + (datetime_uploaded IS NOT NULL) AS state, datetime FROM messages "
+    "WHERE receiver_cid = :cid "
+    "UNION ALL SELECT ID, 2 * (not_sent IS 1) + (datetime_uploaded IS NOT NULL), datetime FROM messages "
+    "WHERE sender_cid = :cid AND receiver_cid <> :cid) ORDER BY datetime ASC, ID ASC";
 constexpr const char* kMessage =
     "SELECT receiver_cid, message, datetime, datetime_uploaded, not_sent FROM messages WHERE ID = :id";
 constexpr const char* kUploadState = "SELECT datetime_uploaded, not_sent FROM messages WHERE ID = :id";
@@ -207,24 +213,21 @@ void ChatThread::loadConversation()
 {
     estimateRows();
     std::vector<ThreadRows::Row> rows;
-    for (const SqlRow& row : Globals::executeSQL(kConversation, "0", {{":cid", currentControlID}}))
-        rows.push_back({row["ID"], row["own"] == "1", row["not_sent"] == "1", row["uploaded"] == "1",
-                        static_cast<std::size_t>(std::stoul("0" + row["chars"]))});
+    for (const SqlRow& row : Globals::executeSQL(kConversation, "0", {{":cid", currentControlID}})) {
+        const int state = std::atoi(row["state"].c_str());
+        rows.push_back({row["ID"], (state & 4) != 0, (state & 2) != 0, (state & 1) != 0});
+    }
     rows_.assign(std::move(rows));
     arrangeItems();
 }
 
-// Rows not built yet are guessed from a line of typical text, so the thread's length and its
-// scroll bar are near the truth before every message has been measured.
+// Rows not built yet count as a one-line bubble, so the thread's length and its scroll bar are
+// near the truth before every message has been measured.
 void ChatThread::estimateRows()
 {
     if (estimated_) return;
     estimated_ = true;
-    const std::string sample(40, 'n');
-    const auto bubble = Message::make(sample, "", true, kBubbleWidthShare * Globals::screenWidth);
-    const double line = bubble->txtMessage().height();
-    rows_.setEstimate({line, bubble->bubbleHeight() - line, bubble->txtMessage().width() / sample.size(),
-                       kBubbleWidthShare * Globals::screenWidth});
+    rows_.setEstimate(Message::make("n", "", true, kBubbleWidthShare * Globals::screenWidth)->footprint());
 }
 
 std::shared_ptr<Message> ChatThread::makeBubble(const ThreadRows::Row& row)
@@ -301,13 +304,13 @@ void ChatThread::layOutWindow(bool toEnd)
     laidOutAt_ = viewTop();
 }
 
-// Builds the bubbles of the rows within a view's height of the view; gives whether a new
+// Builds the bubbles of the rows within half a view of the view; gives whether a new
 // measure moved rows, so that the window is chosen again.
 bool ChatThread::measureWindow(bool toEnd)
 {
     const double view = area_->myHeight;
     const double top = toEnd ? std::max(rows_.contentHeight(), minBacking()) - view : viewTop() - shift();
-    const auto [first, last] = rows_.within(top - view, top + 2 * view);
+    const auto [first, last] = rows_.within(top - view / 2, top + 1.5 * view);
     const auto [anchor, anchorEnd] = rows_.within(top, top + view);
     const double anchorAt = anchor < rows_.size() ? rows_.top(anchor) + shift() : 0;
     bool moved = false;
@@ -346,13 +349,13 @@ void ChatThread::showUpload(Message& bubble, const ThreadRows::Row& row)
     if (!found.empty()) bubble.setStatus(statusOf(found.front()));
 }
 
-// Keeps the bubbles within two views' heights of the view, in the thread's order, and drops the
+// Keeps the bubbles within one view of the view, in the thread's order, and drops the
 // rest; a bubble that scrolls out and back does not churn.
 void ChatThread::keepWindow()
 {
     const double view = area_->myHeight;
     const double top = viewTop() - shift();
-    const auto [first, last] = rows_.within(top - 2 * view, top + 3 * view);
+    const auto [first, last] = rows_.within(top - view, top + 2 * view);
     std::unordered_map<std::string, std::shared_ptr<Message>> kept;
     messages_.clear();
     for (std::size_t i = first; i < last; ++i) {

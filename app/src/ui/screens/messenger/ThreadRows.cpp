@@ -1,7 +1,6 @@
 #include "ui/screens/messenger/ThreadRows.h"
 
 #include <algorithm>
-#include <cmath>
 
 std::string ThreadRows::key(const Row& row) { return row.notSent ? row.id + "!" : row.id; }
 
@@ -28,8 +27,7 @@ bool ThreadRows::setMeasured(std::size_t i, double h)
 double ThreadRows::heightOf(const Row& row) const
 {
     if (const auto it = measured_.find(key(row)); it != measured_.end()) return it->second;
-    const double lines = std::max(1.0, std::ceil(static_cast<double>(row.chars) * estimate_.charWidth / estimate_.lineWidth));
-    return lines * estimate_.lineHeight + estimate_.padding;
+    return estimate_;
 }
 
 void ThreadRows::recompute()

@@ -2,7 +2,7 @@
 // The rows of an open conversation and where each stands in it, with no bubble for any: a
 // thread of thousands keeps only these and builds bubbles for the rows near the screen. A row
 // takes its measured height once its bubble has been built (kept by message id, so a rebuilt
-// list does not measure again) and an estimate from its length until then.
+// list does not measure again) and an estimate until then.
 
 #include <cstddef>
 #include <string>
@@ -17,20 +17,12 @@ public:
         bool own = false;
         bool notSent = false;
         bool uploaded = false;
-        std::size_t chars = 0;
-    };
-    // How an unmeasured row is guessed: a line's height, the padding around the text, the
-    // width of a typical character and the widest a line may run.
-    struct Estimate {
-        double lineHeight = 20;
-        double padding = 0;
-        double charWidth = 8;
-        double lineWidth = 200;
     };
 
     explicit ThreadRows(double spacing) : spacing_(spacing) {}
 
-    void setEstimate(const Estimate& estimate) { estimate_ = estimate; }
+    // The height of a row not measured yet.
+    void setEstimate(double height) { estimate_ = height; }
     // Replaces the rows; heights measured before stay with their message ids.
     void assign(std::vector<Row> rows);
     std::size_t size() const { return rows_.size(); }
@@ -55,7 +47,7 @@ private:
     static std::string key(const Row& row);
 
     double spacing_;
-    Estimate estimate_;
+    double estimate_ = 0;
     std::vector<Row> rows_;
     std::vector<double> tops_{0};
     // A refused row shows its state below it, so the height belongs to the id and that state.
