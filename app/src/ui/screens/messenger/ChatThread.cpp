@@ -304,13 +304,13 @@ void ChatThread::layOutWindow(bool toEnd)
     laidOutAt_ = viewTop();
 }
 
-// Builds the bubbles of the rows within half a view of the view; gives whether a new
+// Builds the bubbles of the rows within a quarter of a view of the view; gives whether a new
 // measure moved rows, so that the window is chosen again.
 bool ChatThread::measureWindow(bool toEnd)
 {
     const double view = area_->myHeight;
     const double top = toEnd ? std::max(rows_.contentHeight(), minBacking()) - view : viewTop() - shift();
-    const auto [first, last] = rows_.within(top - view / 2, top + 1.5 * view);
+    const auto [first, last] = rows_.within(top - view / 4, top + 1.25 * view);
     const auto [anchor, anchorEnd] = rows_.within(top, top + view);
     const double anchorAt = anchor < rows_.size() ? rows_.top(anchor) + shift() : 0;
     bool moved = false;
@@ -349,13 +349,13 @@ void ChatThread::showUpload(Message& bubble, const ThreadRows::Row& row)
     if (!found.empty()) bubble.setStatus(statusOf(found.front()));
 }
 
-// Keeps the bubbles within one view of the view, in the thread's order, and drops the
+// Keeps the bubbles within half a view of the view, in the thread's order, and drops the
 // rest; a bubble that scrolls out and back does not churn.
 void ChatThread::keepWindow()
 {
     const double view = area_->myHeight;
     const double top = viewTop() - shift();
-    const auto [first, last] = rows_.within(top - view, top + 2 * view);
+    const auto [first, last] = rows_.within(top - view / 2, top + 1.5 * view);
     std::unordered_map<std::string, std::shared_ptr<Message>> kept;
     messages_.clear();
     for (std::size_t i = first; i < last; ++i) {
