@@ -50,33 +50,9 @@ server=$(address_in "$work/server.log" listening)
 
 # The TLS front of docs/server.md, with a certificate of its own that the app is told to trust,
 # and a log of each request's bytes by path.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
-  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 tls_port=$(free_port)
-cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 256; }
-http {
-  log_format bytes '\$uri \$request_length \$bytes_sent';
-  client_body_temp_path $work/nginx-body;
-  proxy_temp_path $work/nginx-proxy;
-  server {
-    listen 127.0.0.1:$tls_port ssl http2;
-    ssl_certificate     $work/cert.pem;
-    ssl_certificate_key $work/key.pem;
-    client_max_body_size 16m;
-    location / {
-      proxy_pass http://$server;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      access_log $work/tls-requests.log bytes;
-    }
-  }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work"
+"$source_dir/app/tests/tls-front.sh" "$work" "$server" "$tls_port" "log_format bytes '\$uri \$request_length \$bytes_sent';" \
+  "access_log $work/tls-requests.log bytes;"
 
 # The other side of the conversation: the crew members' wives, signed in as their app would.
 # shellcheck source=../../server/bench/sign-in.sh

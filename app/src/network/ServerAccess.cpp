@@ -6,6 +6,7 @@
 #include "network/AnswerNormaliser.h"
 #include "network/PendingRequest.h"
 #include "platform/Services.h"
+#include "ui/DialogBox.h"
 #include "ui/LoadingMessage.h"
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace {
+
+const char* const kCertificateRefused = "The server's certificate is not trusted";
 
 constexpr int kUnauthorised = 401;
 
@@ -83,6 +86,10 @@ PendingRequestPtr send(platform::HttpRequest request, int holdSeconds,
         // An answer for a session that has ended since (a log-out, another sign-in) belongs to
         // nobody signed in now: its callbacks could store one person's data for the next.
         const bool sessionGone = !sentToken.empty() && sentToken != Globals::session_token;
+        // Said before the request's own failure text, which the open dialog then keeps out: that
+        // text would send the person to check a connection that works.
+        if (r.certificateRefused && Globals::dialogBox)
+            Globals::dialogBox->displayMessage(kCertificateRefused, "");
         if (onRoot && r.status == kUnauthorised)
             refused(sentToken);
         else if (!sessionGone)

@@ -81,6 +81,7 @@ struct HttpResponse {
     Bytes body;
     std::string error;           // transport error text, for debug output only
     std::int64_t received = 0;   // bytes of the answer body that arrived, also when it failed
+    bool certificateRefused = false;  // the server's TLS certificate was not trusted
 };
 
 using RequestId = std::uint64_t;

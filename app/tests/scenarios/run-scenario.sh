@@ -4,12 +4,16 @@
 # A script whose first line is "# link" runs through velmora-link (the ship's link simulator):
 # the app talks to the link, the link to the server, and the script steers the link with
 # velmora-drive's "link" command ($VELMORA_LINK_CONTROL names its control port).
+# A script whose first line is "# tls" reaches the server through the nginx TLS front of
+# docs/server.md, with a self-signed certificate the app's trusted_certificates setting names;
+# "# tls untrusted" leaves the setting out.
 set -euo pipefail
 build=$1 source=$2 script=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-scenario.XXXXXX")
 server_pid= link_pid=
 cleanup() {
   [ -n "$link_pid" ] && kill "$link_pid" 2>/dev/null
+  [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -51,7 +55,17 @@ if [ "$(head -n1 "$script")" = "# link" ]; then
   export VELMORA_LINK_CONTROL
 fi
 
+root="http://$address/"
+first=$(head -n1 "$script")
+if [ "${first#\# tls}" != "$first" ]; then
+  tls_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  "$source/app/tests/tls-front.sh" "$work" "$address" "$tls_port"
+  mkdir -p "$work/app"
+  [ "$first" = "# tls untrusted" ] || echo "trusted_certificates = $work/cert.pem" >"$work/app/settings.ini"
+  root="https://127.0.0.1:$tls_port/"
+fi
+
 QT_QPA_PLATFORM=offscreen "$build/app/tools/velmora-drive/velmora-drive" \
-  --server "http://$address/" --data "$work/app" --keys "$work/keys" --script "$script"
+  --server "$root" --data "$work/app" --keys "$work/keys" --script "$script"
 # Nothing a person typed, and no code sent to them, reaches the server's log.
 python3 "$source/app/tests/scenarios/check-log.py" "$work/server.log" "$script" "$VELMORA_SMS_OUTBOX"

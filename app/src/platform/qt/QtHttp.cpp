@@ -59,6 +59,7 @@ HttpResponse responseOf(const QNetworkReply& reply)
     response.ok = noError && response.status >= 200 && response.status < 300;
     if (!noError)
         response.error = errorName(reply.error());
+    response.certificateRefused = reply.error() == QNetworkReply::SslHandshakeFailedError;
     return response;
 }
 
