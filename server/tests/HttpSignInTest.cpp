@@ -41,7 +41,9 @@ protected:
     HttpClient client_{server_.port(), server_.tokenFor("10021")};
 };
 
-TEST_F(HttpSignIn, RightPasswordSendsAFiveDigitCodeThatValidatesOnce)
+// A code confirmed again within its life (after a declined privacy policy) signs in again; the
+// session of its earlier confirmation ends, so one code holds one live session.
+TEST_F(HttpSignIn, RightPasswordSendsAFiveDigitCodeThatSignsInUntilItExpires)
 {
     const auto reply = call("GetUsernamePassword", {{"Username", "juan.delacruz"}, {"Password", "Seafarer#2024"}});
     const XmlAnswer answer(reply.body);
@@ -49,11 +51,29 @@ TEST_F(HttpSignIn, RightPasswordSendsAFiveDigitCodeThatValidatesOnce)
     EXPECT_EQ(answer.text("MobileNo"), kCrewSim);
     EXPECT_EQ(answer.text("isCrew"), "1");
     EXPECT_EQ(answer.text("fleetCode"), "FLT-ASIA1");
-    const std::string code = server_.sms().lastCode(kCrewSim);
+    std::string code = server_.sms().lastCode(kCrewSim);
     ASSERT_EQ(code.size(), 5u);
     EXPECT_EQ(validateCode(wrong(code)), "INVALID");
-    EXPECT_EQ(validateCode(code), "VALID");
-    EXPECT_EQ(validateCode(code), "EXPIRED") << "a code is good for one sign-in";
+    const auto tokenOf = [&] {
+        const XmlAnswer valid(call("GetValidateSimCardWithCode", {{"simCardNumber", kCrewSim}, {"code", code}}).body);
+        EXPECT_EQ(valid.text("response"), "VALID");
+        return valid.text("session_token");
+    };
+    const auto status = [&](const std::string& token) {
+        return HttpClient(server_.port(), token).get(kVrds + "GetPDOS?simsource=" + kCrewSim).status;
+    };
+    const std::string first = tokenOf();
+    const std::string second = tokenOf();
+    EXPECT_EQ(status(first), 401) << "ended by the code's next confirmation";
+    EXPECT_EQ(status(second), 200);
+    ASSERT_EQ(call("MobileAppResendCode", {{"sim_number", kCrewSim}}).status, 200) << "the sign-in still waits";
+    EXPECT_EQ(validateCode(code), "INVALID") << "the resent code took its place";
+    code = server_.sms().lastCode(kCrewSim);
+    const std::string third = tokenOf();
+    EXPECT_EQ(status(second), 200) << "another code's session stays";
+    EXPECT_EQ(status(third), 200);
+    server_.clock().advance(SignInService::kCodeLifetimeSeconds);
+    EXPECT_EQ(validateCode(code), "EXPIRED");
 }
 
 TEST_F(HttpSignIn, EachSignInEndsWithItsOwnTokenAndOnlyARightCodeGivesOne)

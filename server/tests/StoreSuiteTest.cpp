@@ -130,17 +130,34 @@ TEST_P(StoreSuite, SimCodesKeepTheResendIntervalTriesAndExpiry)
     ASSERT_TRUE(store().putSimChallenge({"09171234567", "h3", 1100, 1400, 0}, 1041));
     EXPECT_EQ(store().claimSimAttempt("09171234567", 1200, 5)->attempts, 1) << "a new code has all its tries";
     EXPECT_FALSE(store().claimSimAttempt("09171234567", 1400, 5)) << "expired";
-    store().deleteSimChallenge("09171234567");
-    EXPECT_FALSE(store().simChallenge("09171234567"));
+}
+
+// A confirmed code keeps one live session however often it is confirmed, and gives way to the
+// next sign-in's code at once.
+TEST_P(StoreSuite, ACodeHoldsOneSessionAndOnceConfirmedGivesWayToANewCode)
+{
+    store().addUser(person("10021", "09171234567"));
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h1", 1000, 1300, 0}, 1000));
+    store().addSession("other-phone", "10021", "", 1000, 0);
+    store().addSession("first", "10021", "h1", 1000, 0);
+    store().addSession("again", "10021", "h1", 1010, 0);
+    EXPECT_FALSE(store().session("first", 0)) << "the earlier confirmation's session ended";
+    EXPECT_TRUE(store().session("again", 0));
+    EXPECT_TRUE(store().session("other-phone", 0));
+    store().addSession("yet-another-phone", "10021", "", 1010, 0);
+    EXPECT_EQ(store().countSessions(0), 3) << "sessions of no sign-in never collide";
+    EXPECT_TRUE(store().putSimChallenge({"09171234567", "h2", 1020, 1320, 0}, 991)) << "h1 signed in";
+    EXPECT_EQ(store().simChallenge("09171234567")->codeHash, "h2");
+    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h3", 1030, 1330, 0}, 1001)) << "h2 is waiting";
 }
 
 TEST_P(StoreSuite, SessionsExpireUnusedAreTouchedOnceAnIntervalAndEndPerPerson)
 {
     store().addUser(person("10021", "09171234567"));
     store().addUser(person("10022", "09181112233"));
-    store().addSession("phone-a", "10021", 1000, 0);
-    store().addSession("phone-b", "10021", 1000, 0);
-    store().addSession("other", "10022", 1000, 0);
+    store().addSession("phone-a", "10021", "", 1000, 0);
+    store().addSession("phone-b", "10021", "", 1000, 0);
+    store().addSession("other", "10022", "", 1000, 0);
     const auto found = store().session("phone-a", 1000);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->controlId, "10021");
@@ -154,7 +171,7 @@ TEST_P(StoreSuite, SessionsExpireUnusedAreTouchedOnceAnIntervalAndEndPerPerson)
     store().touchSession("phone-a", 5500, 2500);
     EXPECT_EQ(store().session("phone-a", 0)->lastUsedAt, 5000) << "touched within the interval";
 
-    store().addSession("phone-c", "10021", 6000, 4000);
+    store().addSession("phone-c", "10021", "", 6000, 4000);
     EXPECT_FALSE(store().session("phone-b", 0)) << "a new session drops the person's long-unused ones";
     EXPECT_TRUE(store().session("phone-a", 0));
     EXPECT_EQ(store().countSessions(0), 3);
@@ -169,7 +186,7 @@ TEST_P(StoreSuite, TheUpdateChecksSessionReadRefusesUnknownAndExpiredTokens)
 {
     store().addUser(person("10021", "09171234567"));
     store().addUser(person("20031", "", UserType::Allottee));
-    store().addSession("phone-a", "10021", 1000, 0);
+    store().addSession("phone-a", "10021", "", 1000, 0);
     store().addMessage(Message{0, "20031", "10021", "hello", 1000});
     store().addEntry("news", "", Entry{"", Fields{{"title", "one"}}});
     store().addEntry("privacy_policy", "", Entry{"", Fields{{"version", "7"}}});

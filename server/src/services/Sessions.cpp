@@ -7,11 +7,11 @@ namespace velmora {
 
 Sessions::Sessions(Store& store, const Clock& clock) : store_(store), clock_(clock) {}
 
-std::string Sessions::issue(const std::string& controlId)
+std::string Sessions::issue(const std::string& controlId, const std::string& signIn)
 {
     const std::string token = Secrets::sessionToken();
     const std::int64_t now = clock_.now();
-    store_.addSession(Secrets::tokenDigest(token), controlId, now, now - kLifetimeSeconds);
+    store_.addSession(Secrets::tokenDigest(token), controlId, signIn, now, now - kLifetimeSeconds);
     return token;
 }
 

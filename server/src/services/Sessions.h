@@ -22,8 +22,9 @@ public:
 
     Sessions(Store& store, const Clock& clock);
 
-    // A new token for the person; earlier tokens stay valid (other phones).
-    std::string issue(const std::string& controlId);
+    // A new token for the person; earlier tokens stay valid (other phones), except the one
+    // issued before for the same sign-in (a confirmed code's hash), which ends.
+    std::string issue(const std::string& controlId, const std::string& signIn = {});
     // Reads the live session of a token digest (used since the given time), maybe with more in the same statement.
     using Read = std::function<std::optional<Session>(const std::string& digest, std::int64_t usedSince)>;
 

@@ -117,13 +117,14 @@ Response SignInService::validateSimCode(const Request& request)
         return verdict("SimValidation", "EXPIRED");
     if (!Secrets::matchesDigest(code, challenge->codeHash))
         return verdict("SimValidation", "INVALID");
-    context_.store.deleteSimChallenge(simNumber);
     const auto user = context_.store.userBySim(simNumber);
     if (!user)
         return verdict("SimValidation", "EXPIRED");  // the person was removed while signing in
+    // The code stays good for its life: after a declined privacy policy the app confirms it
+    // again. Each confirmation ends the session the code gave before, so one code holds one.
     return Response::xml(XmlWriter("SimValidation")
                              .element("response", "VALID")
-                             .element("session_token", sessions_.issue(user->controlId))
+                             .element("session_token", sessions_.issue(user->controlId, challenge->codeHash))
                              .finish());
 }
 

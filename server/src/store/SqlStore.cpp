@@ -55,6 +55,13 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         "ALTER TABLE fleet_responses ADD COLUMN client_id TEXT",
         "CREATE UNIQUE INDEX fleet_responses_client ON fleet_responses (responded_by, client_id)",
     },
+    {
+        // The session each confirmation of a SIM code gave, keyed by that code: confirming the
+        // code again replaces it, so one code holds one live session. Sessions made otherwise
+        // (NULL) never collide.
+        "ALTER TABLE sessions ADD COLUMN sign_in TEXT",
+        "CREATE UNIQUE INDEX sessions_sign_in ON sessions (sign_in)",
+    },
 };
 
 constexpr std::string_view kCreateVersionTable = "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)";
@@ -90,16 +97,19 @@ constexpr std::string_view kClearAttempts = "DELETE FROM guess_limits WHERE kind
 constexpr std::string_view kPutSimChallenge =
     "INSERT INTO sim_challenges (sim_number, code_hash, issued_at, expires_at, attempts) VALUES (?, ?, ?, ?, 0)"
     " ON CONFLICT (sim_number) DO UPDATE SET code_hash = excluded.code_hash, issued_at = excluded.issued_at,"
-    " expires_at = excluded.expires_at, attempts = 0 WHERE sim_challenges.issued_at < ? RETURNING sim_number";
+    " expires_at = excluded.expires_at, attempts = 0 WHERE sim_challenges.issued_at < ?"
+    // A code that has signed someone in is no longer waiting: a new sign-in gets its own at once.
+    " OR EXISTS (SELECT 1 FROM sessions WHERE sessions.sign_in = sim_challenges.code_hash) RETURNING sim_number";
 constexpr std::string_view kSelectSimChallenge =
     "SELECT sim_number, code_hash, issued_at, expires_at, attempts FROM sim_challenges WHERE sim_number = ?";
 constexpr std::string_view kClaimSimAttempt =
     "UPDATE sim_challenges SET attempts = attempts + 1 WHERE sim_number = ? AND expires_at > ? AND attempts < ?"
     " RETURNING sim_number, code_hash, issued_at, expires_at, attempts";
-constexpr std::string_view kDeleteSimChallenge = "DELETE FROM sim_challenges WHERE sim_number = ?";
 
 constexpr std::string_view kInsertSession =
-    "INSERT INTO sessions (token_hash, control_id, created_at, last_used_at) VALUES (?, ?, ?, ?)";
+    "INSERT INTO sessions (token_hash, control_id, created_at, last_used_at, sign_in) VALUES (?, ?, ?, ?, ?)"
+    " ON CONFLICT (sign_in) DO UPDATE SET token_hash = excluded.token_hash, control_id = excluded.control_id,"
+    " created_at = excluded.created_at, last_used_at = excluded.last_used_at";
 constexpr std::string_view kDropUnusedSessions = "DELETE FROM sessions WHERE control_id = ? AND last_used_at < ?";
 // The person's SIM number comes along, so the hot requests check their parameters in this one read.
 constexpr std::string_view kSelectSession =
@@ -482,17 +492,13 @@ std::optional<SimChallenge> SqlStore::claimSimAttempt(const std::string& simNumb
     return readChallenge(rows.front());
 }
 
-void SqlStore::deleteSimChallenge(const std::string& simNumber)
+void SqlStore::addSession(const std::string& tokenHash, const std::string& controlId, const std::string& signIn,
+                          std::int64_t now, std::int64_t dropUnusedBefore)
 {
-    run(kDeleteSimChallenge, {simNumber});
-}
-
-void SqlStore::addSession(const std::string& tokenHash, const std::string& controlId, std::int64_t now,
-                          std::int64_t dropUnusedBefore)
-{
+    const SqlValue signInValue = signIn.empty() ? SqlValue(nullptr) : SqlValue(signIn);
     inTransaction([&] {
         run(kDropUnusedSessions, {controlId, dropUnusedBefore});
-        run(kInsertSession, {tokenHash, controlId, now, now});
+        run(kInsertSession, {tokenHash, controlId, now, now, signInValue});
     });
 }
 

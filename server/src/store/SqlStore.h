@@ -45,10 +45,9 @@ public:
     std::optional<SimChallenge> simChallenge(const std::string& simNumber) override;
     std::optional<SimChallenge> claimSimAttempt(const std::string& simNumber, std::int64_t now,
                                                 int maxAttempts) override;
-    void deleteSimChallenge(const std::string& simNumber) override;
 
-    void addSession(const std::string& tokenHash, const std::string& controlId, std::int64_t now,
-                    std::int64_t dropUnusedBefore) override;
+    void addSession(const std::string& tokenHash, const std::string& controlId, const std::string& signIn,
+                    std::int64_t now, std::int64_t dropUnusedBefore) override;
     std::optional<Session> session(const std::string& tokenHash, std::int64_t usedSince) override;
     void touchSession(const std::string& tokenHash, std::int64_t now, std::int64_t touchedBefore) override;
     std::int64_t countSessions(std::int64_t usedSince) override;

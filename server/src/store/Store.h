@@ -143,21 +143,23 @@ public:
     virtual void lockOut(const std::string& kind, const std::string& subject, std::int64_t until) = 0;
     virtual void clearAttempts(const std::string& kind, const std::string& subject) = 0;
 
-    // SIM verification codes, one live code per SIM number.
+    // SIM verification codes, one live code per SIM number; a code stays for its life, also
+    // once confirmed (the user may confirm it again).
     // Stores a new code unless the current one was issued at or after replaceIssuedBefore
-    // (the resend limit); true when stored.
+    // (the resend limit) and has signed nobody in; true when stored.
     virtual bool putSimChallenge(const SimChallenge& challenge, std::int64_t replaceIssuedBefore) = 0;
     virtual std::optional<SimChallenge> simChallenge(const std::string& simNumber) = 0;
     // Counts one try against a live code and gives the code with the new count; nothing when
     // the code is missing, expired or out of tries.
     virtual std::optional<SimChallenge> claimSimAttempt(const std::string& simNumber, std::int64_t now,
                                                         int maxAttempts) = 0;
-    virtual void deleteSimChallenge(const std::string& simNumber) = 0;
 
     // Sessions, keyed by the hash of their token. A person may hold several (several phones).
-    // Adding one also drops that person's sessions last used before dropUnusedBefore.
-    virtual void addSession(const std::string& tokenHash, const std::string& controlId, std::int64_t now,
-                            std::int64_t dropUnusedBefore) = 0;
+    // Adding one also drops that person's sessions last used before dropUnusedBefore. A
+    // session of a sign-in (the confirmed code's hash; "" for none) replaces the one that
+    // sign-in gave before.
+    virtual void addSession(const std::string& tokenHash, const std::string& controlId, const std::string& signIn,
+                            std::int64_t now, std::int64_t dropUnusedBefore) = 0;
     // Nothing when the token is unknown or was last used before usedSince.
     virtual std::optional<Session> session(const std::string& tokenHash, std::int64_t usedSince) = 0;
     // Moves the last use to now unless it is already later than touchedBefore; one conditional
