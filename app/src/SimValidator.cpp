@@ -19,7 +19,12 @@ void SimValidator::built()
     label_ = &part<TextField>("txtLabel");
     code_ = &part<TextField>("txtSmsCode");
     code_->setType(TextField::Type::Input);
+    // A code is digits: a stray space or letter would make a right code "Incorrect".
+    code_->setDigitsOnly(true);
     code_->on(EventType::Release, [this](Event&) { showNumpad(); });
+    code_->on(EventType::EnterKey, [this](Event&) {
+        if (onConfirm_) onConfirm_();
+    });
     part("btnConfirm").on(EventType::Release, [this](Event&) {
         if (onConfirm_) onConfirm_();
     });

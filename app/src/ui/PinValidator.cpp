@@ -54,7 +54,9 @@ void PinValidator::built()
     label_ = &part<TextField>("txtLabel");
     field_ = &part<TextField>("txtSmsCode");
     field_->setType(TextField::Type::Input);
+    field_->setDigitsOnly(true);
     field_->on(EventType::Press, [this](Event&) { showNumpad(); });
+    field_->on(EventType::EnterKey, [this](Event&) { confirm(); });
     part("btnConfirm").on(EventType::Press, [this](Event&) { confirm(); });
     part("btnCancel").on(EventType::Press, [this](Event&) { cancel(); });
     setVisible(false);
@@ -130,6 +132,8 @@ void PinValidator::onPinAnswer(const std::string& answer)
         say("Please update your PIN number first before proceeding with the transaction");
         label_->setText(changeModeText);
         field_->setText(placeholder);
+        // The field may still have the focus: typing then replaces the placeholder.
+        field_->setSelection(0, field_->length());
         return;
     }
     runAction();

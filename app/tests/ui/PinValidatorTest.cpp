@@ -2,6 +2,7 @@
 // verify and change modes, the forced change of the factory-default PIN, refusals, failures
 // and cancel, and that the pending action runs once and only after the server said yes.
 #include "Globals.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "ui/DialogBox.h"
 #include "ui/PinValidator.h"
@@ -215,6 +216,29 @@ TEST_F(PinValidatorTest, FailedRequestsKeepThePromptAndItsMode)
     EXPECT_TRUE(prompt->visible());
     EXPECT_TRUE(prompt->changeMode());
     EXPECT_EQ(runs, 0);
+}
+
+// Typed as a person types, into the focused field: letters and spaces never reach the PIN, the
+// placeholder put back after the forced-change notice gives way to the first key, and Enter
+// confirms.
+TEST_F(PinValidatorTest, TheFieldTakesDigitsLosesThePlaceholderToTypingAndConfirmsOnEnter)
+{
+    open();
+    platform::Stage& stage = shell->stage();
+    stage.setFocus(&prompt->field());
+    stage.injectText("1 2a34");
+    EXPECT_EQ(prompt->field().text(), "1234");
+    stage.injectKey(platform::Stage::Key::Enter);
+    waitForRequests();
+    ASSERT_TRUE(prompt->changeMode()) << "the factory-default PIN was accepted";
+    closeDialog();
+    ASSERT_EQ(stage.focus(), &prompt->field());
+    stage.injectText("4321");
+    EXPECT_EQ(prompt->field().text(), "4321");
+    stage.injectKey(platform::Stage::Key::Enter);
+    waitForRequests();
+    EXPECT_EQ(server.count(updatePath + "?simsource=09171234567&pincode=4321"), 1);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(PinValidatorTest, CancelInChangeModeRunsNothingAndTheNextOpenFollowsItsText)

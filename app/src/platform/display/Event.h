@@ -15,7 +15,8 @@ class Element;
 // leaves with the finger. PointerLeave also fires when a moving pointer leaves an element.
 // Added/Removed go to each element of a subtree entering or leaving the stage (no bubbling).
 // Frame goes to every element on the stage that listens for it, once per display frame.
-// TextChange and KeyRelease bubble from the edited field; KeyboardActivate/Deactivate
+// TextChange and KeyRelease bubble from the edited field, and so does EnterKey, the Enter key
+// in a single-line input (a multiline one takes it as a line break); KeyboardActivate/Deactivate
 // bubble from the field that has (or had) the focus, or go to the stage.
 enum class EventType {
     Press,
@@ -29,6 +30,7 @@ enum class EventType {
     Resize,
     TextChange,
     KeyRelease,
+    EnterKey,
     KeyboardActivate,
     KeyboardDeactivate,
 };

@@ -209,7 +209,12 @@ void Stage::injectKey(Key key)
     switch (key) {
     case Key::Backspace: field->backspace(); break;
     case Key::Enter:
-        if (field->multiline()) field->insertText("\n");
+        if (field->multiline()) {
+            field->insertText("\n");
+        } else {
+            Event enter{EventType::EnterKey};
+            field->dispatch(enter, true);
+        }
         break;
     case Key::Left: field->moveCaret(-1, false); break;
     case Key::Right: field->moveCaret(1, false); break;

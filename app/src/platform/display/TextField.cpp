@@ -143,6 +143,11 @@ void TextField::insertText(const std::string& utf8)
 {
     std::u32string add = toU32(utf8);
     if (!multiline_) std::erase_if(add, [](char32_t c) { return c == U'\n' || c == U'\r'; });
+    if (digitsOnly_) {
+        std::erase_if(add, [](char32_t c) { return c < U'0' || c > U'9'; });
+        // A refused key leaves the field as it was, a selection included.
+        if (add.empty()) return;
+    }
     const int begin = selBegin_ < selEnd_ ? selBegin_ : caret_;
     const int end = selBegin_ < selEnd_ ? selEnd_ : caret_;
     if (maxChars_ > 0) {

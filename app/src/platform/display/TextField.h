@@ -55,6 +55,10 @@ public:
     void setType(Type t);
     bool displayAsPassword() const { return password_; }
     void setDisplayAsPassword(bool on);
+    // Typing (insertText) takes ASCII digits only and the keyboard opens on its digits;
+    // setText is not filtered, so a field may still show a placeholder.
+    bool digitsOnly() const { return digitsOnly_; }
+    void setDigitsOnly(bool on) { digitsOnly_ = on; }
     int maxChars() const { return maxChars_; }  // 0: no limit
     void setMaxChars(int n) { maxChars_ = n; }
     // The longest text in UTF-8 bytes that typing may make (0: no limit); never half a character.
@@ -116,6 +120,7 @@ private:
     Type type_ = Type::Dynamic;
     bool password_ = false;
     bool selectable_ = true;
+    bool digitsOnly_ = false;
     int maxChars_ = 0;
     std::size_t maxBytes_ = 0;
     int caret_ = 0, selBegin_ = 0, selEnd_ = 0;

@@ -70,8 +70,11 @@ void KeyboardOverlay::focusChanged(TextField* now)
     const bool toggled = show != shown_;
     shown_ = show;
     updatePan();  // also when the focus only moved: the new field sits elsewhere
+    // Each field opens the board on its own page; a finger still on the board then lifts
+    // without typing.
+    const auto page = now && now->digitsOnly() ? OnScreenKeyboard::Page::Digits : OnScreenKeyboard::Page::Letters;
+    if (toggled || (show && board_.page() != page)) board_.reset(page);
     if (!toggled) return;
-    board_.reset();  // a finger still on the board then lifts without typing
     reportHeight_(shown_ ? board_.height() : 0.0);
 }
 

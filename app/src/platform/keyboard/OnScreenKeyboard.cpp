@@ -67,6 +67,14 @@ std::vector<Row> rowsOf(OnScreenKeyboard::Page page)
                 withEnds({Kind::Shift, "?123", 1.5}, characters("\u00D7 \u00F7 \u00B6 \u00A9 \u00AE \u2122 \u2713"),
                          backspace),
                 bottomRow("ABC")};
+    case OnScreenKeyboard::Page::Digits: {
+        const KeySpec wide{Kind::Backspace, "", 3};
+        Row last = {wide, {Kind::Character, "0", 3}, {Kind::Enter, "", 3}};
+        Row rows[3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 1; c <= 3; ++c) rows[r].push_back({Kind::Character, std::to_string(3 * r + c), 3});
+        return {rows[0], rows[1], rows[2], last};
+    }
     }
     return {};
 }
@@ -211,11 +219,11 @@ void OnScreenKeyboard::act(const KeyCap& key)
     layOut();
 }
 
-void OnScreenKeyboard::reset()
+void OnScreenKeyboard::reset(Page page)
 {
     pressed_ = -1;
-    if (page_ == Page::Letters && shift_ == Shift::Off) return;
-    page_ = Page::Letters;
+    if (page_ == page && shift_ == Shift::Off) return;
+    page_ = page;
     shift_ = Shift::Off;
     layOut();
 }

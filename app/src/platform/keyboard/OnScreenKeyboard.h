@@ -13,10 +13,11 @@ namespace platform {
 // how it is drawn or where its strokes go; KeyboardOverlay connects it to a stage.
 //
 // The board lies across the bottom of the screen: a tool strip with the hide key, then four
-// rows of keys. Letters (shift: once, then locked, then off), symbols and more symbols pages.
+// rows of keys. Letters (shift: once, then locked, then off), symbols and more symbols pages,
+// and a page of digits alone for fields that take nothing else.
 class OnScreenKeyboard {
 public:
-    enum class Page { Letters, Symbols, MoreSymbols };
+    enum class Page { Letters, Symbols, MoreSymbols, Digits };
     enum class Shift { Off, Once, Locked };
 
     // What a key does when released over: the text for Character, Space and Enter ("\n").
@@ -53,8 +54,8 @@ public:
     std::optional<Stroke> release();
     const KeyCap* pressed() const { return pressed_ < 0 ? nullptr : &keys_[pressed_]; }
 
-    // Back to lower-case letters, as a phone does for every newly focused field.
-    void reset();
+    // Back to the page a newly focused field opens on (lower-case letters, or the digits).
+    void reset(Page page = Page::Letters);
 
     // The key centres to press, from the current page and shift, so that the last one types
     // `character` (one code point, " " or "\n"); nullopt when no key types it.

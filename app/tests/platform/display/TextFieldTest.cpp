@@ -133,6 +133,44 @@ TEST_F(TextFixture, EditingReplacesTheSelectionAndRespectsLimits)
     EXPECT_EQ(f->text(), "a\u00e9\u00e9dxy");
 }
 
+// A digits field takes typed digits only; a refused key changes nothing, not even a selection
+// it would have replaced. Setting the text (a placeholder) is not filtered.
+TEST_F(TextFixture, ADigitsFieldTakesOnlyTypedDigits)
+{
+    auto f = field("Enter PIN here");
+    f->setDigitsOnly(true);
+    f->setSelection(0, f->length());
+    for (const char* refused : {"a", " ", "\u0663", "-"}) {
+        f->insertText(refused);
+        EXPECT_EQ(f->text(), "Enter PIN here") << refused;
+        EXPECT_EQ(f->selectionEnd(), f->length()) << refused;
+    }
+    f->insertText("4");
+    f->insertText("3 2a1");
+    EXPECT_EQ(f->text(), "4321");
+}
+
+// Enter in a single-line input is an event of its own (the owner moves on or confirms); a
+// multiline field takes it as a line break instead.
+TEST_F(TextFixture, EnterInASingleLineInputIsAnEventAMultilineOneBreaksTheLine)
+{
+    Stage stage(400, 200);
+    auto input = field("12");
+    input->setType(TextField::Type::Input);
+    stage.addChild(input);
+    int enters = 0;
+    stage.on(EventType::EnterKey, [&](Event& e) { enters += e.target == input.get(); });
+    stage.setFocus(input.get());
+    stage.injectKey(Stage::Key::Enter);
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(input->text(), "12");
+    input->setMultiline(true);
+    input->setSelection(2, 2);
+    stage.injectKey(Stage::Key::Enter);
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(input->text(), "12\n");
+}
+
 TEST_F(TextFixture, PressFocusesAnInputTypingSendsTextChangeThenKeyRelease)
 {
     Stage stage(400, 200);

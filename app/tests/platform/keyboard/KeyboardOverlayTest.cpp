@@ -148,6 +148,37 @@ TEST_F(KeyboardOverlayTest, TypingPlaysTheKeysAndComesBackToLowerCaseLettersForT
     EXPECT_EQ(overlay.board().page(), platform::OnScreenKeyboard::Page::Letters);
 }
 
+// A digits field opens the board on a page of digits alone, whichever field had it before;
+// its Enter key reaches the field as the Enter event.
+TEST_F(KeyboardOverlayTest, ADigitsFieldOpensTheBoardOnItsDigits)
+{
+    auto digits = std::make_shared<platform::TextField>();
+    digits->setType(platform::TextField::Type::Input);
+    digits->setDigitsOnly(true);
+    stage->addChild(digits);
+    int enters = 0;
+    digits->on(EventType::EnterKey, [&](platform::Event&) { ++enters; });
+    using Page = platform::OnScreenKeyboard::Page;
+    for (const bool fromAnotherField : {false, true}) {
+        SCOPED_TRACE(fromAnotherField);
+        if (fromAnotherField) service.request(*field);
+        service.request(*digits);
+        EXPECT_EQ(overlay.board().page(), Page::Digits);
+        std::string characters;
+        for (const KeyCap& k : overlay.board().keys())
+            if (k.kind == Kind::Character) characters += k.text;
+        EXPECT_EQ(characters, "1234567890");
+        service.close();
+    }
+    service.request(*digits);
+    overlay.type("4 3a21");
+    EXPECT_EQ(digits->text(), "4321");
+    click(centreOf(Kind::Enter));
+    EXPECT_EQ(enters, 1);
+    service.request(*field);
+    EXPECT_EQ(overlay.board().page(), Page::Letters);
+}
+
 TEST_F(KeyboardOverlayTest, AResizedScreenReportsTheNewHeightWhileUp)
 {
     service.request(*field);

@@ -287,6 +287,22 @@ TEST_F(LoginScreenTest, CodeAndPolicyFailuresKeepTheCodePanelOpen)
     }
 }
 
+// A stray space or letter never joins the code; Enter confirms it.
+TEST_F(LoginScreenTest, TheCodeFieldTakesDigitsAndConfirmsOnEnter)
+{
+    server.answer(codePath, 200, "<SimValidation><response>INVALID</response></SimValidation>");
+    start();
+    signIn();
+    platform::Stage& stage = shell->stage();
+    stage.setFocus(&panel().codeField());
+    stage.injectText("12 3a45");
+    EXPECT_EQ(panel().codeField().text(), "12345");
+    stage.injectKey(platform::Stage::Key::Enter);
+    waitForRequests();
+    EXPECT_EQ(server.count(codePath + "?simCardNumber=09171234567&code=12345"), 1);
+    EXPECT_EQ(dialogMessage(), "Incorrect code. Please try again.");
+}
+
 TEST_F(LoginScreenTest, WrongCodeSelectsTheWholeCodeForRetyping)
 {
     server.answer(codePath, 200, "<SimValidation><response>valid</response></SimValidation>");
