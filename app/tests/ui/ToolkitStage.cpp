@@ -32,6 +32,18 @@ void ToolkitStage::tap(platform::Point p)
     stage_->injectRelease(p);
 }
 
+void ToolkitStage::drag(const platform::Element& e, double dy, int frames)
+{
+    platform::Point finger = centreOf(e);
+    stage_->injectPress(finger);
+    for (int i = 0; i < frames; ++i) {
+        finger.y += dy / frames;
+        stage_->injectMove(finger);
+        this->frames(1);
+    }
+    stage_->injectRelease(finger);
+}
+
 platform::Point ToolkitStage::centreOf(const platform::Element& e)
 {
     const platform::Rect b = e.boundsIn(nullptr);

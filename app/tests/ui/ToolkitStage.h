@@ -26,6 +26,9 @@ public:
     void tap(platform::Point p);
     static platform::Point centreOf(const platform::Element& e);
     void tap(const platform::Element& e) { tap(centreOf(e)); }
+    // A finger pressed at the centre of `e` moves by dy pixels in `frames` even steps, one a
+    // frame, and lifts there.
+    void drag(const platform::Element& e, double dy, int frames);
     void press(const platform::Element& e) { press(centreOf(e)); }
 
     template <class T>

@@ -8,9 +8,20 @@
 #include "ui/screens/messenger/ContactItem.h"
 #include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/messenger/MessageSync.h"
+#include "platform/display/Stage.h"
+#include "ui/ScrollableArea.h"
+
+#include <cmath>
 
 using platform::Event;
 using platform::EventType;
+
+namespace {
+
+// A finger that moved this far (stage pixels, vertically) since its press was scrolling.
+constexpr double tapPixels = 50;
+
+}  // namespace
 
 std::shared_ptr<MessengerScreen> MessengerScreen::make()
 {
@@ -52,9 +63,30 @@ void MessengerScreen::onAdded()
                          auto s = screen();
                          return s && s->chatThread().active;
                      }});
+    scrollList();
     refresh();
     checkNewMessages();
     frameListener_ = on(EventType::Frame, [this](Event&) { onFrame(); });
+}
+
+// A list longer than the screen scrolls; the thread panel stays above it.
+void MessengerScreen::scrollList()
+{
+    listArea_ = std::make_shared<ScrollableArea>();
+    listArea_->setWidth(Globals::screenWidth);
+    listArea_->setHeight(Globals::windowHeight);
+    listArea_->scrollsY = true;
+    listArea_->stretchLimit = 0.6;
+    addChildAt(listArea_, static_cast<std::size_t>(indexOf(contactItemContainer_)) + 1);
+    listArea_->updateSelf();
+    listArea_->setTarget(partPtr("contactItemContainer"));
+    on(EventType::Press, [this](Event& e) { pressY_ = e.stagePoint.y; });
+}
+
+bool MessengerScreen::scrolledSincePress() const
+{
+    const auto* st = stage();
+    return !st || std::abs(st->pointer().y - pressY_) >= tapPixels;
 }
 
 void MessengerScreen::onFrame()
@@ -90,7 +122,7 @@ void MessengerScreen::refresh()
         contactItemContainer_->addChild(item);
         ContactItem* raw = item.get();
         item->on(EventType::Tap, [this, raw](Event&) {
-            chatThread_->display(raw->controlID, raw->txtContactName().text(), raw->imageURL);
+            if (!scrolledSincePress()) chatThread_->display(raw->controlID, raw->txtContactName().text(), raw->imageURL);
         });
         items_.push_back(std::move(item));
     }

@@ -11,6 +11,7 @@
 class ChatThread;
 class ContactItem;
 class MessageSync;
+class ScrollableArea;
 class TransparentObject;
 
 class MessengerScreen : public DisplayObject {
@@ -27,6 +28,7 @@ public:
     ChatThread& chatThread() const { return *chatThread_; }
     TransparentObject& contactItemContainer() const { return *contactItemContainer_; }
     MessageSync& sync() const { return *sync_; }
+    ScrollableArea* listArea() const { return listArea_.get(); }
 
 protected:
     void built() override;
@@ -36,11 +38,15 @@ protected:
 private:
     void clearItems();
     void onFrame();
+    void scrollList();
+    bool scrolledSincePress() const;
 
     platform::Element* backdrop_ = nullptr;
     TransparentObject* contactItemContainer_ = nullptr;
     ChatThread* chatThread_ = nullptr;
     std::vector<std::shared_ptr<ContactItem>> items_;
     std::shared_ptr<MessageSync> sync_;
+    std::shared_ptr<ScrollableArea> listArea_;
+    double pressY_ = 0;
     platform::ListenerId frameListener_ = 0;
 };

@@ -5,6 +5,8 @@
 #include "network/ContentApi.h"
 #include "platform/display/Container.h"
 #include "platform/display/LayoutLibrary.h"
+#include "platform/display/Stage.h"
+#include "ui/ScrollableArea.h"
 #include "ui/DialogBox.h"
 #include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/subscriptions/CashoutForm.h"
@@ -12,12 +14,16 @@
 #include "ui/screens/subscriptions/SubscriptionForm.h"
 #include "ui/screens/subscriptions/SubscriptionItem.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 
 namespace {
 
 namespace Api = ContentApi;
+
+// A finger that moved this far (stage pixels, vertically) since its press was scrolling.
+constexpr double tapPixels = 50;
 
 // Only an answer that reads as XML holds a list; keeping anything else would replace the last
 // good copy with one that shows nothing.
@@ -98,8 +104,31 @@ void SubscriptionsScreen::onAdded()
     backdrop_->setHeight(Globals::windowHeight / scaleY());
     soa_->setX(SOA::designWidth);
     nodata_->setVisible(false);
+    scrollList();
     checkAndUploadFiles();
     load();
+}
+
+// A list longer than the screen scrolls, beneath the panels and forms that open over it.
+void SubscriptionsScreen::scrollList()
+{
+    listArea_ = std::make_shared<ScrollableArea>();
+    listArea_->setWidth(designWidth);
+    listArea_->setHeight(Globals::windowHeight / scaleY() - itemContainer_->y());
+    listArea_->setY(itemContainer_->y());
+    listArea_->scrollsY = true;
+    listArea_->stretchLimit = 0.6;
+    listArea_->scale = scaleY();
+    addChildAt(listArea_, static_cast<std::size_t>(indexOf(itemContainer_)) + 1);
+    listArea_->updateSelf();
+    listArea_->setTarget(partPtr("subscriptionItemContainer"));
+    on(platform::EventType::Press, [this](platform::Event& e) { pressY_ = e.stagePoint.y; });
+}
+
+bool SubscriptionsScreen::scrolledSincePress() const
+{
+    const auto* st = stage();
+    return !st || std::abs(st->pointer().y - pressY_) >= tapPixels;
 }
 
 std::weak_ptr<SubscriptionsScreen> SubscriptionsScreen::weakSelf()
@@ -196,7 +225,7 @@ void SubscriptionsScreen::buildList(const std::string& answer)
     const AnswerReader reader(answer);
     const auto self = weakSelf();
     const auto onView = [self](const std::string& id, bool cashout) {
-        if (auto s = self.lock()) s->onItemSelect(id, cashout);
+        if (auto s = self.lock(); s && !s->scrolledSincePress()) s->onItemSelect(id, cashout);
     };
     for (const AnswerNode& record : reader.root().elements()) {
         auto item = SubscriptionItem::make(

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CashoutForm;
+class ScrollableArea;
 class SOA;
 class SubscriptionForm;
 class SubscriptionItem;
@@ -63,6 +64,7 @@ public:
     platform::Element& nodata() const { return *nodata_; }
     SOA& soa() const { return *soa_; }
     CashoutForm& cashoutForm() const { return *cashoutForm_; }
+    ScrollableArea* listArea() const { return listArea_.get(); }
 
 protected:
     void built() override;
@@ -83,6 +85,8 @@ private:
     void showNoData(const char* message);
     void buildList(const std::string& answer);
     void clearList();
+    void scrollList();
+    bool scrolledSincePress() const;
     static void upload(const PendingDocument& document);
     static void send(const PendingDocument& document, const platform::Image& picture,
                      const std::shared_ptr<const void>& mark);
@@ -95,4 +99,6 @@ private:
     std::shared_ptr<CashoutForm> cashoutForm_;
     std::shared_ptr<SubscriptionForm> newForm_;
     std::vector<std::shared_ptr<SubscriptionItem>> items_;
+    std::shared_ptr<ScrollableArea> listArea_;
+    double pressY_ = 0;
 };

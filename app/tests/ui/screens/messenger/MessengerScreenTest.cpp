@@ -139,6 +139,29 @@ TEST_F(MessengerScreenTest, ListShowsEntriesStackedWithNamesTimesAndBadges)
     }
 }
 
+// A crew member with many allottees: the list is longer than the screen, a drag brings its last
+// entry into view, and the drag opens no thread; a tap then does.
+TEST_F(MessengerScreenTest, ALongListScrollsToItsLastEntryAndADragOpensNoThread)
+{
+    for (int i = 1; i <= 15; ++i)
+        Globals::executeSQL("INSERT INTO contact_list (control_id, name) VALUES (:id, :name)", "0",
+                            {{":id", std::to_string(30000 + i)}, {":name", "ALLOTTEE " + std::to_string(i)}});
+    open();
+    const double screenBottom = Globals::topBarHeight + Globals::windowHeight;
+    const auto& last = *screen->items().back();
+    ASSERT_GT(last.boundsIn(nullptr).bottom(), screenBottom) << "the list is longer than the screen";
+
+    shell->drag(*screen->items()[3], -2000, 20);
+    shell->frames(120);
+    EXPECT_FALSE(thread().active) << "a drag is no tap";
+    EXPECT_NEAR(last.boundsIn(nullptr).bottom(), screenBottom, 1) << "the last entry rests at the bottom";
+
+    shell->tap(last);
+    shell->frames(30);
+    EXPECT_TRUE(thread().active);
+    EXPECT_EQ(thread().currentControlID, last.controlID);
+}
+
 TEST_F(MessengerScreenTest, OpeningAThreadMarksItReadAndShowsBothSidesAtTheBottom)
 {
     message("20031", "10021", "Kumain ka na?", "2025-12-20 08:00:00", 0);

@@ -121,6 +121,34 @@ TEST_F(SubscriptionsScreenTest, ViewButtonPaysForAWaitingSubscriptionAndOpensThe
     EXPECT_NEAR(soa.x(), SOA::designWidth, 1e-9) << "hides at once";
 }
 
+// More subscriptions than the screen holds: a drag brings the last into view and opens nothing;
+// a tap on it then opens its statement.
+TEST_F(SubscriptionsScreenTest, ALongListScrollsToItsLastRowAndADragOpensNothing)
+{
+    std::string many = "<Subscriptions>";
+    for (int id = 1; id <= 8; ++id)
+        many += "<Subscription><id>" + std::to_string(id) + "</id><subscriber_id>2003" + std::to_string(id) +
+                "</subscriber_id><name>Child " + std::to_string(id) +
+                "</name><status>ACTIVE</status><sim_number>09180000000</sim_number>"
+                "<monthly_load_plan>P499</monthly_load_plan><lock_in_period>6 months</lock_in_period></Subscription>";
+    server.answer(listPath, 200, many + "</Subscriptions>");
+    open();
+    const auto& items = screen->subscriptionItemArray();
+    ASSERT_EQ(items.size(), 8u);
+    const double screenBottom = screen->y() + Globals::windowHeight;
+    SubscriptionItem& last = *items.back();
+    ASSERT_GT(last.boundsIn(nullptr).bottom(), screenBottom) << "the list is longer than the screen";
+
+    shell->drag(items[1]->part("btnViewDetails"), -2000, 20);
+    shell->frames(120);
+    EXPECT_FALSE(screen->soa().showMe()) << "a drag is no tap";
+    EXPECT_NEAR(last.boundsIn(nullptr).bottom(), screenBottom, 1) << "the last row rests at the bottom";
+
+    shell->tap(last.part("btnViewDetails"));
+    EXPECT_TRUE(screen->soa().showMe());
+    EXPECT_EQ(screen->soa().subscriptionId(), "8");
+}
+
 TEST_F(SubscriptionsScreenTest, StatementStacksPaymentsInAScrolledHolderOverTheWindow)
 {
     open();
