@@ -1,6 +1,7 @@
 #include "ui/screens/login/LoginScreen.h"
 
 #include "Globals.h"
+#include "RecordOwner.h"
 #include "LoginFields.h"
 #include "Settings.h"
 #include "SimValidator.h"
@@ -142,6 +143,7 @@ bool LoginScreen::restoreSession()
     Globals::subscribed = user["subscribed"];
     Globals::fleet_code = user["fleet_code"];
     Globals::status_code = user["status_code"];
+    RecordOwner::claim(Globals::controlID, true);
     fields_->setVisible(false);
     // A remembered user enters the app even when the module list cannot be fetched.
     const auto enter = guarded<>([] { Globals::mainContainer->showAppPage(); });
@@ -271,6 +273,7 @@ void LoginScreen::enterApp()
 void LoginScreen::onModulesLoaded()
 {
     Globals::subscribed = "true";
+    RecordOwner::claim(Globals::controlID, false);
     if (fields_->rememberMe()) rememberUser();
     Globals::executeSQL(kDropOthersUnsent, "0", {{":control_id", Globals::controlID}});
     insertWelcomeMessage();

@@ -353,6 +353,32 @@ TEST_F(LoginScreenTest, AcceptedPolicyEntersTheAppAndRemembersTheUser)
     EXPECT_FALSE(welcome[0]["datetime_uploaded"].empty());
 }
 
+// A family member signing in on the same phone finds none of the crew member's stored records;
+// the crew member signing in again, or restored at the next start, keeps them.
+TEST_F(LoginScreenTest, StoredRecordsStayWithTheirPersonAcrossSignIns)
+{
+    const std::string peme = "<PEME><PEMEMESSAGE>Fit to work</PEMEMESSAGE></PEME>";
+    const auto signInAs = [&](const std::string& answer) {
+        start();
+        signIn(answer);
+        confirmCode();
+        acceptPolicy();
+        ASSERT_TRUE(onAppPage());
+    };
+    signInAs(crewLogin);
+    Globals::saveFile("cache/PEME", peme);
+    start();  // the next start: the remembered user is restored
+    waitForRequests();
+    ASSERT_TRUE(onAppPage()) << "remembered";
+    EXPECT_EQ(Globals::readFile("cache/PEME"), peme);
+    Globals::executeSQL("DELETE FROM user_info");  // logged out
+    signInAs(crewLogin);
+    EXPECT_EQ(Globals::readFile("cache/PEME"), peme) << "the same person";
+    Globals::executeSQL("DELETE FROM user_info");
+    signInAs("<Login><ID>20031</ID><MobileNo>09281234567</MobileNo><isCrew>2</isCrew></Login>");
+    EXPECT_EQ(Globals::readFile("cache/PEME"), "") << "another person";
+}
+
 TEST_F(LoginScreenTest, DeclinedPolicyStaysAndAskedAgainOnTheNextConfirm)
 {
     start();
