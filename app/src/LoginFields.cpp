@@ -2,6 +2,7 @@
 
 #include "Settings.h"
 #include "platform/Services.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 
 using platform::Event;
@@ -34,6 +35,15 @@ void LoginFields::built()
         platform::services().browser->open(Settings::accountCreationUrl());
     });
     part("btnSignin").on(EventType::Press, [this](Event&) {
+        if (onSignin_) onSignin_();
+    });
+    // Enter moves from the username to the password, as a press there would, and signs in
+    // from the password.
+    username_->on(EventType::EnterKey, [this](Event&) {
+        if (auto* st = stage()) st->setFocus(password_);
+        pressPassword();
+    });
+    password_->on(EventType::EnterKey, [this](Event&) {
         if (onSignin_) onSignin_();
     });
 }

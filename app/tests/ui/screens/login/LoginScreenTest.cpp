@@ -287,6 +287,25 @@ TEST_F(LoginScreenTest, CodeAndPolicyFailuresKeepTheCodePanelOpen)
     }
 }
 
+// Enter moves from the username to the password (its placeholder gone) and signs in from there.
+TEST_F(LoginScreenTest, EnterMovesToThePasswordAndSignsIn)
+{
+    server.answer(loginPath, 200, crewLogin);
+    start();
+    platform::Stage& stage = shell->stage();
+    shell->press(fields().username());
+    shell->release(ToolkitStage::centreOf(fields().username()));
+    stage.injectText("juan.delacruz");
+    stage.injectKey(platform::Stage::Key::Enter);
+    EXPECT_EQ(stage.focus(), &fields().password());
+    stage.injectText("Seafarer#2024");
+    EXPECT_EQ(fields().password().text(), "Seafarer#2024");
+    stage.injectKey(platform::Stage::Key::Enter);
+    waitForRequests();
+    EXPECT_EQ(server.count(loginPath), 1);
+    EXPECT_TRUE(panel().visible());
+}
+
 // A stray space or letter never joins the code; Enter confirms it.
 TEST_F(LoginScreenTest, TheCodeFieldTakesDigitsAndConfirmsOnEnter)
 {
