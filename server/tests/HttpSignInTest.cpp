@@ -145,7 +145,7 @@ TEST_F(HttpSignIn, ALockedSignInCostsTheSameCheckAsAnyOther)
     }
 }
 
-TEST_F(HttpSignIn, CodeLocksAfterFiveWrongTriesAndExpiresAfterFiveMinutes)
+TEST_F(HttpSignIn, CodeLocksAfterFiveWrongTriesOfTheSignInAndExpiresAfterFiveMinutes)
 {
     ASSERT_EQ(login("Seafarer#2024"), "10021");
     const std::string code = server_.sms().lastCode(kCrewSim);
@@ -155,6 +155,10 @@ TEST_F(HttpSignIn, CodeLocksAfterFiveWrongTriesAndExpiresAfterFiveMinutes)
 
     server_.clock().advance(SignInService::kResendIntervalSeconds);
     ASSERT_EQ(call("MobileAppResendCode", {{"sim_number", kCrewSim}}).status, 200);
+    EXPECT_EQ(validateCode(server_.sms().lastCode(kCrewSim)), "EXPIRED") << "a resend brings no fresh tries";
+
+    server_.clock().advance(SignInService::kResendIntervalSeconds);
+    ASSERT_EQ(login("Seafarer#2024"), "10021");
     const std::string fresh = server_.sms().lastCode(kCrewSim);
     server_.clock().advance(SignInService::kCodeLifetimeSeconds);
     EXPECT_EQ(validateCode(fresh), "EXPIRED");
@@ -171,6 +175,56 @@ TEST_F(HttpSignIn, ResendIsLimitedToOncePerMinuteAndOnlyForASignInInProgress)
     EXPECT_EQ(call("MobileAppResendCode", {{"sim_number", kCrewSim}}).status, 200);
     EXPECT_EQ(server_.sms().count(), 2u);
     EXPECT_EQ(validateCode(server_.sms().lastCode(kCrewSim)), "VALID");
+}
+
+// Someone who knows only the SIM number resends once a minute for a day after one abandoned
+// sign-in: a few codes go out, guesses stay capped, and no code works after the window.
+TEST_F(HttpSignIn, ResendingForADayAfterOneSignInSendsFewCodesAndNoneWorksAfterTheWindow)
+{
+    ASSERT_EQ(login("Seafarer#2024"), "10021");
+    int guesses = 0;
+    std::string code = server_.sms().lastCode(kCrewSim);
+    for (int minute = 1; minute <= 24 * 60; ++minute) {
+        server_.clock().advance(60);
+        const auto reply = call("MobileAppResendCode", {{"sim_number", kCrewSim}});
+        ASSERT_TRUE(reply.status == 200 || reply.status == 409) << minute << ": " << reply.status;
+        if (reply.status == 200)
+            code = server_.sms().lastCode(kCrewSim);
+        if (validateCode(wrong(code)) == "INVALID")
+            ++guesses;
+    }
+    EXPECT_EQ(server_.sms().count(), 1u + SignInService::kMaxResends);
+    EXPECT_EQ(guesses, SignInService::kMaxGuesses);
+    EXPECT_EQ(validateCode(code), "EXPIRED");
+}
+
+TEST_F(HttpSignIn, TheWindowCountsFromThePasswordStepAndAFreshOneStartsAnother)
+{
+    ASSERT_EQ(login("Seafarer#2024"), "10021");
+    for (int i = 0; i < 2; ++i) {
+        server_.clock().advance(SignInService::kSignInWindowSeconds / 2 - 30);
+        ASSERT_EQ(call("MobileAppResendCode", {{"sim_number", kCrewSim}}).status, 200);
+    }
+    server_.clock().advance(60);
+    EXPECT_EQ(validateCode(server_.sms().lastCode(kCrewSim)), "EXPIRED") << "past the window, inside the code's life";
+    EXPECT_EQ(call("MobileAppResendCode", {{"sim_number", kCrewSim}}).status, 409);
+    ASSERT_EQ(login("Seafarer#2024"), "10021");
+    EXPECT_EQ(validateCode(server_.sms().lastCode(kCrewSim)), "VALID");
+}
+
+TEST_F(HttpSignIn, CodesPerSimAreCappedPerDay)
+{
+    for (int i = 0; i < SignInService::kMaxCodesPerDay + 2; ++i) {
+        server_.clock().advance(SignInService::kResendIntervalSeconds);
+        ASSERT_EQ(login("Seafarer#2024"), "10021");
+    }
+    EXPECT_EQ(server_.sms().count(), static_cast<std::size_t>(SignInService::kMaxCodesPerDay));
+    const auto refused = call("MobileAppResendCode", {{"sim_number", kCrewSim}});
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_NE(refused.body.find("Too many codes"), std::string::npos);
+    server_.clock().advance(SignInService::kDaySeconds);
+    ASSERT_EQ(login("Seafarer#2024"), "10021");
+    EXPECT_EQ(server_.sms().count(), SignInService::kMaxCodesPerDay + 1u);
 }
 
 TEST_F(HttpSignIn, PinLocksAfterFiveWrongTriesForFifteenMinutes)

@@ -116,10 +116,17 @@ TEST_P(StoreSuite, ParallelGuessesNeverExceedTheLimit)
     EXPECT_EQ(store().claimAttempt("password", "10021", 2000, 5), 1) << "kinds are counted apart";
 }
 
+// The resend interval only, with room for resends and codes.
+SimCodeLimits interval(std::int64_t replaceIssuedBefore)
+{
+    return {replaceIssuedBefore, 3, 0, 10};
+}
+
 TEST_P(StoreSuite, SimCodesKeepTheResendIntervalTriesAndExpiry)
 {
-    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h1", 1000, 1300, 0}, 1000));
-    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h2", 1030, 1330, 0}, 971)) << "within the interval";
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h1", 1000, 1300, 0, 1000}, interval(1000)));
+    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h2", 1030, 1330, 0, 1030}, interval(971)))
+        << "within the interval";
     EXPECT_EQ(store().simChallenge("09171234567")->codeHash, "h1");
     std::atomic<int> tries = 0;
     inParallel(8, [&](int) {
@@ -127,9 +134,31 @@ TEST_P(StoreSuite, SimCodesKeepTheResendIntervalTriesAndExpiry)
             ++tries;
     });
     EXPECT_EQ(tries, 5);
-    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h3", 1100, 1400, 0}, 1041));
-    EXPECT_EQ(store().claimSimAttempt("09171234567", 1200, 5)->attempts, 1) << "a new code has all its tries";
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h3", 1100, 1400, 0, 1100}, interval(1041)));
+    EXPECT_EQ(store().claimSimAttempt("09171234567", 1200, 5)->attempts, 1) << "a new sign-in has all its tries";
     EXPECT_FALSE(store().claimSimAttempt("09171234567", 1400, 5)) << "expired";
+}
+
+// A resend keeps its sign-in's start and tries and is capped per sign-in; codes are capped per
+// SIM and day whatever the sign-in.
+TEST_P(StoreSuite, ResendsKeepTheSignInsTriesAndCodesAreCappedPerSignInAndDay)
+{
+    const SimCodeLimits caps{10000, 2, 0, 4};
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h1", 1000, 1300, 0, 1000}, caps));
+    ASSERT_TRUE(store().claimSimAttempt("09171234567", 1010, 5));
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h2", 1100, 1400, 0, 1000}, caps));
+    const auto resent = store().simChallenge("09171234567");
+    EXPECT_EQ(resent->startedAt, 1000);
+    EXPECT_EQ(resent->resends, 1);
+    EXPECT_EQ(resent->attempts, 1) << "a resend keeps the tries";
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h3", 1200, 1500, 0, 1000}, caps));
+    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h4", 1300, 1600, 0, 1000}, caps)) << "resends used";
+    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h4", 1300, 1600, 0, 999}, caps)) << "an older sign-in";
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h5", 1400, 1700, 0, 1400}, caps)) << "a new sign-in";
+    EXPECT_EQ(store().simChallenge("09171234567")->attempts, 0);
+    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h6", 1500, 1800, 0, 1500}, caps)) << "four codes today";
+    EXPECT_TRUE(store().putSimChallenge({"09171234567", "h6", 1500, 1800, 0, 1500}, {10000, 2, 1000, 4}))
+        << "the day that counted them is over";
 }
 
 // A confirmed code keeps one live session however often it is confirmed, and gives way to the
@@ -137,7 +166,7 @@ TEST_P(StoreSuite, SimCodesKeepTheResendIntervalTriesAndExpiry)
 TEST_P(StoreSuite, ACodeHoldsOneSessionAndOnceConfirmedGivesWayToANewCode)
 {
     store().addUser(person("10021", "09171234567"));
-    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h1", 1000, 1300, 0}, 1000));
+    ASSERT_TRUE(store().putSimChallenge({"09171234567", "h1", 1000, 1300, 0, 1000}, interval(1000)));
     store().addSession("other-phone", "10021", "", 1000, 0);
     store().addSession("first", "10021", "h1", 1000, 0);
     store().addSession("again", "10021", "h1", 1010, 0);
@@ -146,9 +175,9 @@ TEST_P(StoreSuite, ACodeHoldsOneSessionAndOnceConfirmedGivesWayToANewCode)
     EXPECT_TRUE(store().session("other-phone", 0));
     store().addSession("yet-another-phone", "10021", "", 1010, 0);
     EXPECT_EQ(store().countSessions(0), 3) << "sessions of no sign-in never collide";
-    EXPECT_TRUE(store().putSimChallenge({"09171234567", "h2", 1020, 1320, 0}, 991)) << "h1 signed in";
+    EXPECT_TRUE(store().putSimChallenge({"09171234567", "h2", 1020, 1320, 0, 1020}, interval(991))) << "h1 signed in";
     EXPECT_EQ(store().simChallenge("09171234567")->codeHash, "h2");
-    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h3", 1030, 1330, 0}, 1001)) << "h2 is waiting";
+    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h3", 1030, 1330, 0, 1030}, interval(1001))) << "h2 is waiting";
 }
 
 TEST_P(StoreSuite, SessionsExpireUnusedAreTouchedOnceAnIntervalAndEndPerPerson)

@@ -72,12 +72,14 @@ bool SignInService::checkGuarded(const std::string& kind, const std::string& sub
     return false;
 }
 
-bool SignInService::issueCode(const std::string& simNumber)
+bool SignInService::issueCode(const std::string& simNumber, std::int64_t startedAt)
 {
     const std::int64_t now = context_.clock.now();
     const std::string code = Secrets::numericCode(5);
-    const SimChallenge challenge{simNumber, Secrets::digestCode(code), now, now + kCodeLifetimeSeconds, 0};
-    if (!context_.store.putSimChallenge(challenge, now - kResendIntervalSeconds + 1))
+    const std::int64_t expiresAt = std::min(now + kCodeLifetimeSeconds, startedAt + kSignInWindowSeconds);
+    const SimChallenge challenge{simNumber, Secrets::digestCode(code), now, expiresAt, 0, startedAt, 0};
+    const SimCodeLimits limits{now - kResendIntervalSeconds + 1, kMaxResends, now - kDaySeconds, kMaxCodesPerDay};
+    if (!context_.store.putSimChallenge(challenge, limits))
         return false;
     context_.sms.send(simNumber, "Your Velmora verification code is " + code + ". It expires in 5 minutes.");
     return true;
@@ -95,7 +97,7 @@ Response SignInService::login(const Request& request)
     }
     if (!checkGuarded("password", user->controlId, password, user->passwordHash) || user->simNumber.empty())
         return Response::xml(XmlWriter("Login").finish());
-    issueCode(user->simNumber);
+    issueCode(user->simNumber, context_.clock.now());
     XmlWriter xml("Login");
     xml.element("ID", user->controlId)
         .element("MobileNo", user->simNumber)
@@ -131,12 +133,16 @@ Response SignInService::validateSimCode(const Request& request)
 Response SignInService::resendCode(const Request& request)
 {
     const std::string& simNumber = request.params.require("sim_number");
+    const std::int64_t now = context_.clock.now();
     const auto pending = context_.store.simChallenge(simNumber);
-    if (!pending || pending->issuedAt < context_.clock.now() - kResendWindowSeconds)
-        throw HttpError(409, "No sign-in is waiting for this number. Please sign in again.");
-    if (!issueCode(simNumber))
-        throw HttpError(429, "A code was sent less than a minute ago. Please wait a moment before asking again.");
-    return verdict("ResendCode", "SENT");
+    if (!pending || pending->startedAt <= now - kSignInWindowSeconds)
+        throw HttpError(409, std::string(kNoSignInWaiting));
+    if (issueCode(simNumber, pending->startedAt))
+        return verdict("ResendCode", "SENT");
+    if (pending->resends >= kMaxResends)
+        throw HttpError(409, std::string(kNoSignInWaiting));
+    const bool tooSoon = pending->issuedAt > now - kResendIntervalSeconds;
+    throw HttpError(429, std::string(tooSoon ? kResendTooSoon : kTooManyCodes));
 }
 
 Response SignInService::validatePin(const Request& request)

@@ -19,8 +19,18 @@ public:
     static constexpr std::int64_t kLockSeconds = 15 * 60;
     static constexpr std::int64_t kCodeLifetimeSeconds = 5 * 60;
     static constexpr std::int64_t kResendIntervalSeconds = 60;
-    // A resend is for a sign-in in progress, not for any number someone types.
-    static constexpr std::int64_t kResendWindowSeconds = 30 * 60;
+    // A sign-in's codes are good only this long after its password step; resends never extend it.
+    static constexpr std::int64_t kSignInWindowSeconds = 30 * 60;
+    static constexpr int kMaxResends = 3;
+    static constexpr int kMaxCodesPerDay = 10;
+    static constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
+
+    // Refusals of a resend, as the app shows them.
+    static constexpr std::string_view kNoSignInWaiting = "No sign-in is waiting for this number. Please sign in again.";
+    static constexpr std::string_view kResendTooSoon =
+        "A code was sent less than a minute ago. Please wait a moment before asking again.";
+    static constexpr std::string_view kTooManyCodes =
+        "Too many codes were sent to this number. Please sign in again later.";
 
     // Refusals of a PIN change, as the app shows them.
     static constexpr std::string_view kNewPinNotFourDigits = "Your new PIN must be 4 digits.";
@@ -36,8 +46,9 @@ public:
     Response updatePin(const Request& request);
 
 private:
-    // Sends a new code unless one went out less than a minute ago; true when sent.
-    bool issueCode(const std::string& simNumber);
+    // Sends a new code for the sign-in whose password step was at startedAt, within the resend
+    // and daily limits; true when sent.
+    bool issueCode(const std::string& simNumber, std::int64_t startedAt);
     // Checks a secret against its hash under the guess limit of `kind`; false when wrong or locked.
     bool checkGuarded(const std::string& kind, const std::string& subject, const std::string& secret,
                       const std::string& hash);

@@ -62,6 +62,13 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         "ALTER TABLE sessions ADD COLUMN sign_in TEXT",
         "CREATE UNIQUE INDEX sessions_sign_in ON sessions (sign_in)",
     },
+    {
+        // A sign-in's window and tries survive its resends; the daily count caps codes per SIM.
+        "ALTER TABLE sim_challenges ADD COLUMN started_at BIGINT NOT NULL DEFAULT 0",
+        "ALTER TABLE sim_challenges ADD COLUMN resends BIGINT NOT NULL DEFAULT 0",
+        "ALTER TABLE sim_challenges ADD COLUMN day_started_at BIGINT NOT NULL DEFAULT 0",
+        "ALTER TABLE sim_challenges ADD COLUMN day_codes BIGINT NOT NULL DEFAULT 0",
+    },
 };
 
 constexpr std::string_view kCreateVersionTable = "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)";
@@ -95,16 +102,28 @@ constexpr std::string_view kLockOut = "UPDATE guess_limits SET tries = 0, locked
 constexpr std::string_view kClearAttempts = "DELETE FROM guess_limits WHERE kind = ? AND subject = ?";
 
 constexpr std::string_view kPutSimChallenge =
-    "INSERT INTO sim_challenges (sim_number, code_hash, issued_at, expires_at, attempts) VALUES (?, ?, ?, ?, 0)"
+    "INSERT INTO sim_challenges (sim_number, code_hash, issued_at, expires_at, attempts, started_at, resends,"
+    " day_started_at, day_codes) VALUES (?, ?, ?, ?, 0, ?, 0, ?, 1)"
     " ON CONFLICT (sim_number) DO UPDATE SET code_hash = excluded.code_hash, issued_at = excluded.issued_at,"
-    " expires_at = excluded.expires_at, attempts = 0 WHERE sim_challenges.issued_at < ?"
+    " expires_at = excluded.expires_at,"
+    " attempts = CASE WHEN sim_challenges.started_at = excluded.started_at THEN sim_challenges.attempts ELSE 0 END,"
+    " resends = CASE WHEN sim_challenges.started_at = excluded.started_at THEN sim_challenges.resends + 1 ELSE 0 END,"
+    " started_at = excluded.started_at,"
+    " day_codes = CASE WHEN sim_challenges.day_started_at > ? THEN sim_challenges.day_codes + 1 ELSE 1 END,"
+    " day_started_at = CASE WHEN sim_challenges.day_started_at > ? THEN sim_challenges.day_started_at"
+    " ELSE excluded.issued_at END"
+    " WHERE (sim_challenges.issued_at < ?"
     // A code that has signed someone in is no longer waiting: a new sign-in gets its own at once.
-    " OR EXISTS (SELECT 1 FROM sessions WHERE sessions.sign_in = sim_challenges.code_hash) RETURNING sim_number";
+    " OR EXISTS (SELECT 1 FROM sessions WHERE sessions.sign_in = sim_challenges.code_hash))"
+    " AND excluded.started_at >= sim_challenges.started_at"
+    " AND (excluded.started_at > sim_challenges.started_at OR sim_challenges.resends < ?)"
+    " AND (sim_challenges.day_started_at <= ? OR sim_challenges.day_codes < ?) RETURNING sim_number";
 constexpr std::string_view kSelectSimChallenge =
-    "SELECT sim_number, code_hash, issued_at, expires_at, attempts FROM sim_challenges WHERE sim_number = ?";
+    "SELECT sim_number, code_hash, issued_at, expires_at, attempts, started_at, resends FROM sim_challenges"
+    " WHERE sim_number = ?";
 constexpr std::string_view kClaimSimAttempt =
     "UPDATE sim_challenges SET attempts = attempts + 1 WHERE sim_number = ? AND expires_at > ? AND attempts < ?"
-    " RETURNING sim_number, code_hash, issued_at, expires_at, attempts";
+    " RETURNING sim_number, code_hash, issued_at, expires_at, attempts, started_at, resends";
 
 constexpr std::string_view kInsertSession =
     "INSERT INTO sessions (token_hash, control_id, created_at, last_used_at, sign_in) VALUES (?, ?, ?, ?, ?)"
@@ -262,7 +281,8 @@ Relation readRelation(const SqlRow& row)
 
 SimChallenge readChallenge(const SqlRow& row)
 {
-    return SimChallenge{row.text(0), row.text(1), row.integer(2), row.integer(3), static_cast<int>(row.integer(4))};
+    return SimChallenge{row.text(0), row.text(1), row.integer(2), row.integer(3), static_cast<int>(row.integer(4)),
+                        row.integer(5), static_cast<int>(row.integer(6))};
 }
 
 Entry readEntry(const SqlRow& row)
@@ -468,10 +488,13 @@ void SqlStore::clearAttempts(const std::string& kind, const std::string& subject
     run(kClearAttempts, {kind, subject});
 }
 
-bool SqlStore::putSimChallenge(const SimChallenge& challenge, std::int64_t replaceIssuedBefore)
+bool SqlStore::putSimChallenge(const SimChallenge& challenge, const SimCodeLimits& limits)
 {
     return !run(kPutSimChallenge, {challenge.simNumber, challenge.codeHash, challenge.issuedAt, challenge.expiresAt,
-                                   replaceIssuedBefore})
+                                   challenge.startedAt, challenge.issuedAt, limits.dayStartsAfter,
+                                   limits.dayStartsAfter, limits.replaceIssuedBefore,
+                                   static_cast<std::int64_t>(limits.maxResends), limits.dayStartsAfter,
+                                   static_cast<std::int64_t>(limits.maxCodesPerDay)})
                 .empty();
 }
 

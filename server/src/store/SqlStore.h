@@ -41,7 +41,7 @@ public:
     void lockOut(const std::string& kind, const std::string& subject, std::int64_t until) override;
     void clearAttempts(const std::string& kind, const std::string& subject) override;
 
-    bool putSimChallenge(const SimChallenge& challenge, std::int64_t replaceIssuedBefore) override;
+    bool putSimChallenge(const SimChallenge& challenge, const SimCodeLimits& limits) override;
     std::optional<SimChallenge> simChallenge(const std::string& simNumber) override;
     std::optional<SimChallenge> claimSimAttempt(const std::string& simNumber, std::int64_t now,
                                                 int maxAttempts) override;

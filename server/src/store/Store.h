@@ -40,6 +40,16 @@ struct SimChallenge {
     std::int64_t issuedAt = 0;
     std::int64_t expiresAt = 0;
     int attempts = 0;
+    std::int64_t startedAt = 0;  // the password step that began this sign-in
+    int resends = 0;             // codes sent after the first in this sign-in
+};
+
+// What a new SIM code must respect to replace the current one.
+struct SimCodeLimits {
+    std::int64_t replaceIssuedBefore = 0;  // the resend interval
+    int maxResends = 0;                    // per sign-in
+    std::int64_t dayStartsAfter = 0;       // codes sent after this count towards the daily cap
+    int maxCodesPerDay = 0;                // per SIM
 };
 
 // A signed-in phone: who it is and when its token was last used. The token itself is never stored.
@@ -145,9 +155,11 @@ public:
 
     // SIM verification codes, one live code per SIM number; a code stays for its life, also
     // once confirmed (the user may confirm it again).
-    // Stores a new code unless the current one was issued at or after replaceIssuedBefore
-    // (the resend limit) and has signed nobody in; true when stored.
-    virtual bool putSimChallenge(const SimChallenge& challenge, std::int64_t replaceIssuedBefore) = 0;
+    // Stores a new code unless the current one was issued at or after replaceIssuedBefore and
+    // has signed nobody in, the SIM had its daily codes, or (same startedAt: a resend) the
+    // sign-in had its resends; true when stored. A resend keeps the sign-in's tries; a code
+    // of another sign-in starts it afresh, never with an earlier startedAt.
+    virtual bool putSimChallenge(const SimChallenge& challenge, const SimCodeLimits& limits) = 0;
     virtual std::optional<SimChallenge> simChallenge(const std::string& simNumber) = 0;
     // Counts one try against a live code and gives the code with the new count; nothing when
     // the code is missing, expired or out of tries.
