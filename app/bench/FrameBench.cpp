@@ -108,9 +108,18 @@ void runFrames(benchmark::State& state, bool cached, bool animate)
     for (auto _ : state) screen.frame();
 }
 
-void BM_Frame_Uncached(benchmark::State& state) { runFrames(state, false, true); }
-void BM_Frame_CachedRows(benchmark::State& state) { runFrames(state, true, true); }
-void BM_Frame_IdleCached(benchmark::State& state) { runFrames(state, true, false); }
+void BM_Frame_Uncached(benchmark::State& state)
+{
+    runFrames(state, false, true);
+}
+void BM_Frame_CachedRows(benchmark::State& state)
+{
+    runFrames(state, true, true);
+}
+void BM_Frame_IdleCached(benchmark::State& state)
+{
+    runFrames(state, true, false);
+}
 
 // A list being scrolled: the cached rows move each frame, their bitmaps stay.
 void BM_Frame_ScrollingCachedRows(benchmark::State& state)
@@ -137,7 +146,8 @@ void BM_Frame_ScrollingLongClippedText(benchmark::State& state)
     window->graphics().endFill();
     std::string text;
     for (int i = 1; i <= 120; ++i)
-        text += "Paragraph " + std::to_string(i) + ": your allotment for this period was deposited to the account on record. ";
+        text += "Paragraph " + std::to_string(i) +
+                ": your allotment for this period was deposited to the account on record. ";
     auto message = label(text, 16, 0x212121);
     message->setWordWrap(true);
     message->setAutoSize(TextField::AutoSize::None);

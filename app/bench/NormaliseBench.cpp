@@ -22,7 +22,8 @@ struct Article {
     std::string title, date, body, image;
 };
 
-Article article(std::size_t n) {
+Article article(std::size_t n)
+{
     const std::string id = std::to_string(n);
     return {"Fleet notice " + id, "2024-03-" + std::to_string(1 + n % 28) + "T08:30:00",
             "Crew members joining vessel " + id +
@@ -32,9 +33,11 @@ Article article(std::size_t n) {
 }
 
 // A news answer as a server sends it as XML: indented, with a default namespace.
-std::string xmlAnswer() {
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                      "<response xmlns=\"http://tempuri.org/\">\n  <news>\n";
+std::string xmlAnswer()
+{
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<response xmlns=\"http://tempuri.org/\">\n  <news>\n";
     for (std::size_t n = 0; out.size() < kTargetSize; ++n) {
         const Article a = article(n);
         std::string body = a.body;
@@ -47,35 +50,39 @@ std::string xmlAnswer() {
 }
 
 // The same answer as JSON; the repeated "item" members become repeated elements.
-std::string jsonAnswer() {
+std::string jsonAnswer()
+{
     std::string out = "{\"news\":{";
     for (std::size_t n = 0; out.size() < kTargetSize; ++n) {
         const Article a = article(n);
         if (n > 0) out += ',';
-        out += "\"item\":{\"id\":" + std::to_string(n) + ",\"title\":\"" + a.title +
-               "\",\"entry_date\":\"" + a.date + "\",\"body\":\"" + a.body + "\",\"image_url\":\"" +
-               a.image + "\"}";
+        out += "\"item\":{\"id\":" + std::to_string(n) + ",\"title\":\"" + a.title + "\",\"entry_date\":\"" + a.date +
+               "\",\"body\":\"" + a.body + "\",\"image_url\":\"" + a.image + "\"}";
     }
     return out + "}}";
 }
 
-void normalise(benchmark::State& state, const std::string& answer) {
+void normalise(benchmark::State& state, const std::string& answer)
+{
     for (auto _ : state) benchmark::DoNotOptimize(AnswerNormaliser::normalise(answer));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
 }
 
-void BM_NormaliseJson(benchmark::State& state) {
+void BM_NormaliseJson(benchmark::State& state)
+{
     static const std::string answer = jsonAnswer();
     normalise(state, answer);
 }
 
-void BM_NormaliseXml(benchmark::State& state) {
+void BM_NormaliseXml(benchmark::State& state)
+{
     static const std::string answer = xmlAnswer();
     normalise(state, answer);
 }
 
 // The reference: what reading the XML answer costs at the least.
-void BM_BareParseXml(benchmark::State& state) {
+void BM_BareParseXml(benchmark::State& state)
+{
     static const std::string answer = xmlAnswer();
     for (auto _ : state) {
         pugi::xml_document document;

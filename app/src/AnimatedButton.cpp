@@ -13,7 +13,10 @@ AnimatedButton::AnimatedButton(EventType trigger) : trigger_(trigger)
     on(EventType::Removed, [this](Event&) { endRipple(); });
 }
 
-AnimatedButton::~AnimatedButton() { endRipple(); }
+AnimatedButton::~AnimatedButton()
+{
+    endRipple();
+}
 
 void AnimatedButton::built()
 {
@@ -21,7 +24,10 @@ void AnimatedButton::built()
     if (!dimensions_) part("dimensions");  // throws, naming the layout and the part
 }
 
-platform::ElementPtr AnimatedButton::clipShape() { return dimensions_; }
+platform::ElementPtr AnimatedButton::clipShape()
+{
+    return dimensions_;
+}
 
 void AnimatedButton::startRipple()
 {

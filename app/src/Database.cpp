@@ -34,7 +34,10 @@ bool SqlRow::isNull(const std::string& column) const
     return !c || !c->second;
 }
 
-Database::~Database() { close(); }
+Database::~Database()
+{
+    close();
+}
 
 Database::OpenResult Database::open(const std::string& path, const std::string& key)
 {
@@ -66,8 +69,7 @@ Database::OpenResult Database::openRekeying(const std::string& path, const std::
                                             const std::string& formerKey)
 {
     const OpenResult result = open(path, key);
-    if (result != OpenResult::WrongKey || open(path, formerKey) != OpenResult::Opened)
-        return result;
+    if (result != OpenResult::WrongKey || open(path, formerKey) != OpenResult::Opened) return result;
     // sqlite3_rekey rewrites every page in one transaction: a crash leaves the file under the
     // former key, to be re-keyed at the next start.
     if (sqlite3_rekey(db_, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
@@ -126,16 +128,16 @@ int bind(sqlite3_stmt* st, int index, const SqlValue& value)
 std::optional<std::string> columnText(sqlite3_stmt* st, int c, const std::string& emptyString)
 {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_NULL:
-        return std::nullopt;
-    case SQLITE_INTEGER:
-        if (sqlite3_column_int64(st, c) == 0) return emptyString;
-        break;
-    case SQLITE_FLOAT:
-        if (sqlite3_column_double(st, c) == 0.0) return emptyString;
-        break;
-    default:
-        break;
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_INTEGER:
+            if (sqlite3_column_int64(st, c) == 0) return emptyString;
+            break;
+        case SQLITE_FLOAT:
+            if (sqlite3_column_double(st, c) == 0.0) return emptyString;
+            break;
+        default:
+            break;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
     std::string value(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)));

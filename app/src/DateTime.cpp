@@ -32,7 +32,10 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d)
     y = static_cast<int>(yoe + era * 400) + (m <= 2);
 }
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 }  // namespace
 

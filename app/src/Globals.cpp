@@ -81,7 +81,8 @@ const char* const kCreateTables[] = {
     "CREATE TABLE IF NOT EXISTS contact_list (ID INTEGER PRIMARY KEY AUTOINCREMENT, control_id TEXT NOT NULL, "
     "name TEXT NOT NULL, can_reply INTEGER DEFAULT 1, image_url TEXT)",
     "CREATE TABLE IF NOT EXISTS read_greetings (ID INTEGER)",
-    "CREATE TABLE IF NOT EXISTS cache (ID INTEGER, name TEXT, content TEXT, timestamp DATETIME DEFAULT CURRENT_TIMESTAMP)",
+    "CREATE TABLE IF NOT EXISTS cache (ID INTEGER, name TEXT, content TEXT, timestamp DATETIME DEFAULT "
+    "CURRENT_TIMESTAMP)",
 };
 
 const char* const kMigrationVer1[] = {
@@ -158,9 +159,15 @@ bool Globals::initialize()
     return true;
 }
 
-bool Globals::databaseOpen() { return database().isOpen(); }
+bool Globals::databaseOpen()
+{
+    return database().isOpen();
+}
 
-void Globals::closeDatabase() { database().close(); }
+void Globals::closeDatabase()
+{
+    database().close();
+}
 
 void Globals::reset()
 {
@@ -229,7 +236,10 @@ void Globals::uploadImage(const std::string& url, const platform::Image& picture
     ServerAccess::uploadImage(url, picture, imgName, params, std::move(success), std::move(failed), cancelMessage);
 }
 
-bool Globals::isJSON(const std::string& text) { return AnswerNormaliser::isJSON(text); }
+bool Globals::isJSON(const std::string& text)
+{
+    return AnswerNormaliser::isJSON(text);
+}
 
 namespace {
 
@@ -350,13 +360,22 @@ std::string Globals::firstLetterUpperCase(const std::optional<std::string>& s)
     return out;
 }
 
-std::string Globals::getVersion() { return platform::services().package->version(); }
+std::string Globals::getVersion()
+{
+    return platform::services().package->version();
+}
 
 // ---------------------------------------------------------------- files and images
 
-bool Globals::fileExists(const std::string& path) { return platform::services().storage->exists(path); }
+bool Globals::fileExists(const std::string& path)
+{
+    return platform::services().storage->exists(path);
+}
 
-void Globals::deleteFile(const std::string& path) { platform::services().storage->remove(path); }
+void Globals::deleteFile(const std::string& path)
+{
+    platform::services().storage->remove(path);
+}
 
 void Globals::saveBitmapData(const platform::Image& picture, const std::string& path)
 {

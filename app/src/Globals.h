@@ -97,8 +97,8 @@ public:
     // the failed answer's body or "". A non-empty cancelMessage shows the loading overlay until
     // this request completes (after its callback).
     static void httpGet(const std::string& url, Callback success, Callback failed,
-                        const std::string& cancelMessage = "", const Variables& variables = {},
-                        bool fullURL = false, bool canCancel = false);
+                        const std::string& cancelMessage = "", const Variables& variables = {}, bool fullURL = false,
+                        bool canCancel = false);
     // POSTs the picture as JPEG with the form fields as multipart/form-data; the answer is
     // handed over as it came.
     static void uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,

@@ -48,7 +48,10 @@ void LoginFields::built()
     });
 }
 
-bool LoginFields::rememberMe() const { return rememberMe_->currentLook() == Ticked; }
+bool LoginFields::rememberMe() const
+{
+    return rememberMe_->currentLook() == Ticked;
+}
 
 void LoginFields::pressPassword()
 {
@@ -57,4 +60,7 @@ void LoginFields::pressPassword()
     clearPlaceholder(*password_, passwordPlaceholder);
 }
 
-void LoginFields::toggleRememberMe() { rememberMe_->gotoLook(rememberMe() ? Unticked : Ticked); }
+void LoginFields::toggleRememberMe()
+{
+    rememberMe_->gotoLook(rememberMe() ? Unticked : Ticked);
+}

@@ -27,8 +27,9 @@ void trustDeploymentAuthorities()
     if (authorities.empty()) return;
     if (authorities.front() != '/') authorities = platform::services().storage->root() + "/" + authorities;
     if (!platform::services().http->trustAuthorities(authorities))
-        std::fprintf(stderr, "velmora: the trusted_certificates setting names no PEM certificate; only the system's "
-                             "authorities are trusted\n");
+        std::fprintf(stderr,
+                     "velmora: the trusted_certificates setting names no PEM certificate; only the system's "
+                     "authorities are trusted\n");
 }
 
 }  // namespace

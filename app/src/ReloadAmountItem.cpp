@@ -8,4 +8,7 @@ std::string ReloadAmountItem::amountLabel() const
     return (itemName.empty() ? itemName : itemName.substr(1)) + currencySuffix;
 }
 
-void ReloadAmountItem::showLabel() { part<platform::TextField>("txtAmount").setText(amountLabel()); }
+void ReloadAmountItem::showLabel()
+{
+    part<platform::TextField>("txtAmount").setText(amountLabel());
+}

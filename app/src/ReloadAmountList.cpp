@@ -42,7 +42,8 @@ void ReloadAmountList::select(ReloadAmountItem& item)
 
 std::string ReloadAmountList::selectedAmount() const
 {
-    const auto chosen = std::find_if(items_.begin(), items_.end(), [](const ReloadAmountItem* i) { return i->selected(); });
+    const auto chosen =
+        std::find_if(items_.begin(), items_.end(), [](const ReloadAmountItem* i) { return i->selected(); });
     if (chosen == items_.end()) return "0";
     std::string amount = (*chosen)->name();
     std::erase(amount, 'p');

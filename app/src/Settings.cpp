@@ -16,8 +16,7 @@ const std::map<std::string, std::string>& defaults()
         {"account_creation_url", "https://velmora.example/account/create"},
         {"privacy_policy_url", "https://shop.velmora.example/page/privacy-policy"},
         {"velmora_team_avatar_url", "images/avatars/velmora-team.png"},
-        {"customer_care_details",
-         "(02) 8123 4567 local 201 to 205, mobile 0917 800 1234, or care@velmora.example."},
+        {"customer_care_details", "(02) 8123 4567 local 201 to 205, mobile 0917 800 1234, or care@velmora.example."},
         {"request_timeout_ms", "30000"},
         // Above a pull the server holds for 25 s plus a slow link's round trips.
         {"request_deadline_ms", "60000"},
@@ -92,24 +91,60 @@ int Settings::defaultInt(const std::string& key)
     return value;
 }
 
-const std::string& Settings::serverRoot() { return get("server_root"); }
-const std::string& Settings::databaseKey() { return get("database_key"); }
-const std::string& Settings::factoryDefaultPin() { return get("factory_default_pin"); }
-const std::string& Settings::reloadReference() { return get("reload_reference"); }
-const std::string& Settings::accountCreationUrl() { return get("account_creation_url"); }
-const std::string& Settings::privacyPolicyUrl() { return get("privacy_policy_url"); }
+const std::string& Settings::serverRoot()
+{
+    return get("server_root");
+}
+const std::string& Settings::databaseKey()
+{
+    return get("database_key");
+}
+const std::string& Settings::factoryDefaultPin()
+{
+    return get("factory_default_pin");
+}
+const std::string& Settings::reloadReference()
+{
+    return get("reload_reference");
+}
+const std::string& Settings::accountCreationUrl()
+{
+    return get("account_creation_url");
+}
+const std::string& Settings::privacyPolicyUrl()
+{
+    return get("privacy_policy_url");
+}
 std::string Settings::velmoraTeamAvatarUrl()
 {
     const auto& value = get("velmora_team_avatar_url");
     return value.find("://") == std::string::npos ? serverRoot() + value : value;
 }
-const std::string& Settings::customerCareDetails() { return get("customer_care_details"); }
-int Settings::requestTimeoutMs() { return getInt("request_timeout_ms"); }
-int Settings::requestDeadlineMs() { return getInt("request_deadline_ms"); }
-int Settings::maxAnswerBytes() { return getInt("max_answer_bytes"); }
+const std::string& Settings::customerCareDetails()
+{
+    return get("customer_care_details");
+}
+int Settings::requestTimeoutMs()
+{
+    return getInt("request_timeout_ms");
+}
+int Settings::requestDeadlineMs()
+{
+    return getInt("request_deadline_ms");
+}
+int Settings::maxAnswerBytes()
+{
+    return getInt("max_answer_bytes");
+}
 
-int Settings::uploadTimeoutMs(std::size_t bodyBytes) { return plusTransit(requestTimeoutMs(), bodyBytes); }
-int Settings::uploadDeadlineMs(std::size_t bodyBytes) { return plusTransit(requestDeadlineMs(), bodyBytes); }
+int Settings::uploadTimeoutMs(std::size_t bodyBytes)
+{
+    return plusTransit(requestTimeoutMs(), bodyBytes);
+}
+int Settings::uploadDeadlineMs(std::size_t bodyBytes)
+{
+    return plusTransit(requestDeadlineMs(), bodyBytes);
+}
 
 int Settings::plusTransit(int ms, std::size_t bodyBytes)
 {

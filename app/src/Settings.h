@@ -19,11 +19,11 @@ public:
     static int getInt(const std::string& key);
 
     // The named settings.
-    static const std::string& serverRoot();        // scheme, host and a closing "/"
+    static const std::string& serverRoot();  // scheme, host and a closing "/"
     // The built-in key of databases from before keys per install: only to open and re-key them.
-    static const std::string& databaseKey();       // 16 characters
-    static const std::string& factoryDefaultPin(); // 4 digits
-    static const std::string& reloadReference();   // 28 digits, sent with every load request
+    static const std::string& databaseKey();        // 16 characters
+    static const std::string& factoryDefaultPin();  // 4 digits
+    static const std::string& reloadReference();    // 28 digits, sent with every load request
     static const std::string& accountCreationUrl();
     static const std::string& privacyPolicyUrl();  // ends in "/page/privacy-policy"
     // An address without a scheme lies on the server root.

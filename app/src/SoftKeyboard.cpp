@@ -49,7 +49,10 @@ SoftKeyboard::~SoftKeyboard()
     if (Globals::softKeyboard == this) Globals::softKeyboard = nullptr;
 }
 
-TextField* SoftKeyboard::currentTarget() const { return static_cast<TextField*>(target_.lock().get()); }
+TextField* SoftKeyboard::currentTarget() const
+{
+    return static_cast<TextField*>(target_.lock().get());
+}
 
 void SoftKeyboard::attachTo(TextField& ref, platform::Element& caret, Callback softKeyboardActivatedEvent,
                             Callback detachEvent, Callback onTypeEvent)

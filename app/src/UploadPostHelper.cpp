@@ -13,13 +13,15 @@ constexpr std::string_view kDashPair = "--";
 constexpr std::string_view kDisposition = "Content-Disposition: form-data; name=\"";
 constexpr std::size_t kBoundaryLength = 32;
 
-std::string& boundary() {
+std::string& boundary()
+{
     static std::string value;
     return value;
 }
 
 // The length of the UTF-8 sequence a lead byte opens; 0 for a byte that cannot lead one.
-std::size_t sequenceLength(unsigned char lead) {
+std::size_t sequenceLength(unsigned char lead)
+{
     if (lead < 0x80) return 1;
     if ((lead >> 5) == 0x6) return 2;
     if ((lead >> 4) == 0xE) return 3;
@@ -29,7 +31,8 @@ std::size_t sequenceLength(unsigned char lead) {
 
 // Decodes one UTF-8 sequence at `at` and advances past it. A byte that does not start a
 // well-formed sequence stands for itself, so no input is lost or read past its end.
-char32_t nextCodePoint(std::string_view text, std::size_t& at) {
+char32_t nextCodePoint(std::string_view text, std::size_t& at)
+{
     const auto lead = static_cast<unsigned char>(text[at]);
     const std::size_t length = sequenceLength(lead);
     if (length <= 1 || at + length > text.size()) {
@@ -49,17 +52,20 @@ char32_t nextCodePoint(std::string_view text, std::size_t& at) {
     return code;
 }
 
-void appendBytes(platform::Bytes& out, std::string_view utf8) {
+void appendBytes(platform::Bytes& out, std::string_view utf8)
+{
     out.insert(out.end(), utf8.begin(), utf8.end());
 }
 
 // One byte per character: the low 8 bits of each code point.
-void appendLowBytes(platform::Bytes& out, std::string_view utf8) {
+void appendLowBytes(platform::Bytes& out, std::string_view utf8)
+{
     for (std::size_t at = 0; at < utf8.size();)
         out.push_back(static_cast<std::uint8_t>(nextCodePoint(utf8, at) & 0xFF));
 }
 
-void appendDelimiter(platform::Bytes& out) {
+void appendDelimiter(platform::Bytes& out)
+{
     appendBytes(out, kDashPair);
     appendBytes(out, UploadPostHelper::getBoundary());
     appendBytes(out, kLineBreak);
@@ -67,13 +73,13 @@ void appendDelimiter(platform::Bytes& out) {
 
 }  // namespace
 
-const std::string& UploadPostHelper::getBoundary() {
+const std::string& UploadPostHelper::getBoundary()
+{
     std::string& value = boundary();
     if (!value.empty()) return value;
     platform::Random* random = platform::services().random.get();
     if (!random)
-        throw std::logic_error(
-            "UploadPostHelper::getBoundary: no Random service; call platform::install first");
+        throw std::logic_error("UploadPostHelper::getBoundary: no Random service; call platform::install first");
     for (std::size_t i = 0; i < kBoundaryLength; ++i) {
         // Clamped so that a source returning exactly 1 still never gives "z".
         const double code = std::floor(97 + random->next() * 25);
@@ -82,8 +88,9 @@ const std::string& UploadPostHelper::getBoundary() {
     return value;
 }
 
-platform::Bytes UploadPostHelper::getPostData(const std::string& fileName,
-                                              const platform::Bytes& jpeg, const Fields& parameters) {
+platform::Bytes UploadPostHelper::getPostData(const std::string& fileName, const platform::Bytes& jpeg,
+                                              const Fields& parameters)
+{
     platform::Bytes out;
     out.reserve(jpeg.size() + 256 * (parameters.size() + 1));
     for (const auto& [name, value] : parameters) {
@@ -108,6 +115,7 @@ platform::Bytes UploadPostHelper::getPostData(const std::string& fileName,
     return out;
 }
 
-void UploadPostHelper::resetForTests() {
+void UploadPostHelper::resetForTests()
+{
     boundary().clear();
 }

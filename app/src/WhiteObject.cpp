@@ -16,4 +16,7 @@ void WhiteObject::resize(double w, double h)
     graphics().endFill();
 }
 
-void WhiteObject::onAdded() { setAlpha(0); }
+void WhiteObject::onAdded()
+{
+    setAlpha(0);
+}

@@ -2,4 +2,7 @@
 #include "Main.h"
 #include "platform/hosts/Host.h"
 
-int main(int argc, char** argv) { return platform::runWindowHost(argc, argv, &Main::start); }
+int main(int argc, char** argv)
+{
+    return platform::runWindowHost(argc, argv, &Main::start);
+}

@@ -44,9 +44,9 @@ TEST(DatabaseRules, EmptyOrZeroReadsTextThatIsZeroOrBlank)
         const char* text;
         bool zero;
     } cases[] = {
-        {"", true},      {"0", true},   {"00", true},    {"0.0", true}, {"   ", true}, {" 0 ", true},
-        {"-0", true},    {"1", false},  {"0.01", false}, {"abc", false}, {"0x0", false}, {"0 apples", false},
-        {"inf", false},  {"nan", false},
+        {"", true},     {"0", true},         {"00", true},   {"0.0", true},   {"   ", true},
+        {" 0 ", true},  {"-0", true},        {"1", false},   {"0.01", false}, {"abc", false},
+        {"0x0", false}, {"0 apples", false}, {"inf", false}, {"nan", false},
     };
     for (const auto& c : cases) EXPECT_EQ(Database::isEmptyOrZero(c.text), c.zero) << '"' << c.text << '"';
 }
@@ -56,8 +56,8 @@ TEST_F(DatabaseTest, RowsKeepColumnOrderAndReplaceEmptyOrZeroButNotNull)
     Database db;
     ASSERT_EQ(db.open(path, kKey), Database::OpenResult::Opened);
     db.execute("CREATE TABLE t (b TEXT, a INTEGER, c TEXT, d REAL)");
-    db.execute("INSERT INTO t VALUES (:b, :a, :c, :d)", "0", {{":b", std::string("")}, {"a", std::int64_t{0}},
-                                                            {":c", nullptr}, {":d", 0.0}});
+    db.execute("INSERT INTO t VALUES (:b, :a, :c, :d)", "0",
+               {{":b", std::string("")}, {"a", std::int64_t{0}}, {":c", nullptr}, {":d", 0.0}});
     db.execute("INSERT INTO t VALUES ('x', 7, 'y', 2.5)");
 
     const auto rows = db.execute("SELECT * FROM t", "-");

@@ -41,7 +41,8 @@ protected:
     static std::vector<std::string> columns(const std::string& table)
     {
         std::vector<std::string> names;
-        for (const auto& row : Globals::executeSQL("PRAGMA table_info(" + table + ")", "")) names.push_back(row["name"]);
+        for (const auto& row : Globals::executeSQL("PRAGMA table_info(" + table + ")", ""))
+            names.push_back(row["name"]);
         return names;
     }
     static int versionRows()
@@ -59,12 +60,10 @@ TEST_F(GlobalsStoreTest, FirstStartCreatesTheTablesInTheirFinalFormAndEveryVersi
     EXPECT_TRUE(Globals::fileExists("brindlePath2.sql"));
     using V = std::vector<std::string>;
     EXPECT_EQ(columns("module_list"), (V{"ID", "module_name", "for_subscriber", "requires_pin", "ref_id"}));
-    EXPECT_EQ(columns("user_info"),
-              (V{"ID", "control_id", "phone_number", "user_type", "subscribed", "fleet_code", "status_code",
-                 "session_token"}));
-    EXPECT_EQ(columns("messages"),
-              (V{"ID", "receiver_cid", "sender_cid", "datetime", "message", "datetime_uploaded", "read", "can_reply",
-                 "client_id", "server_id", "not_sent"}));
+    EXPECT_EQ(columns("user_info"), (V{"ID", "control_id", "phone_number", "user_type", "subscribed", "fleet_code",
+                                       "status_code", "session_token"}));
+    EXPECT_EQ(columns("messages"), (V{"ID", "receiver_cid", "sender_cid", "datetime", "message", "datetime_uploaded",
+                                      "read", "can_reply", "client_id", "server_id", "not_sent"}));
     EXPECT_EQ(columns("contact_list"), (V{"ID", "control_id", "name", "can_reply", "image_url"}));
     EXPECT_EQ(columns("read_greetings"), (V{"ID"}));
     EXPECT_EQ(columns("cache"), (V{"ID", "name", "content", "timestamp"}));
@@ -89,8 +88,9 @@ TEST_F(GlobalsStoreTest, AnInstallWithOnlyVer1GainsOnlyTheModuleIdColumn)
     ASSERT_TRUE(Globals::initialize());
     // Rebuild the state of an install from before the second migration.
     Globals::executeSQL("DROP TABLE module_list");
-    Globals::executeSQL("CREATE TABLE module_list (ID INTEGER PRIMARY KEY AUTOINCREMENT, module_name TEXT NOT NULL, "
-                        "for_subscriber INTEGER DEFAULT 0, requires_pin INTEGER DEFAULT 0)");
+    Globals::executeSQL(
+        "CREATE TABLE module_list (ID INTEGER PRIMARY KEY AUTOINCREMENT, module_name TEXT NOT NULL, "
+        "for_subscriber INTEGER DEFAULT 0, requires_pin INTEGER DEFAULT 0)");
     Globals::executeSQL("DELETE FROM cache WHERE content = 'Ver2'");
     Globals::closeDatabase();
 
@@ -104,11 +104,13 @@ TEST_F(GlobalsStoreTest, AStoredUserFromBeforeSessionsKeepsItsRowAndGainsAnEmpty
 {
     ASSERT_TRUE(Globals::initialize());
     Globals::executeSQL("DROP TABLE user_info");
-    Globals::executeSQL("CREATE TABLE user_info (ID INTEGER PRIMARY KEY AUTOINCREMENT, control_id TEXT NOT NULL, "
-                        "phone_number TEXT NOT NULL, user_type TEXT NOT NULL, subscribed TEXT NOT NULL, "
-                        "fleet_code varchar(255), status_code varchar(255))");
-    Globals::executeSQL("INSERT INTO user_info (control_id, phone_number, user_type, subscribed) "
-                        "VALUES ('10021', '0917', '1', 'true')");
+    Globals::executeSQL(
+        "CREATE TABLE user_info (ID INTEGER PRIMARY KEY AUTOINCREMENT, control_id TEXT NOT NULL, "
+        "phone_number TEXT NOT NULL, user_type TEXT NOT NULL, subscribed TEXT NOT NULL, "
+        "fleet_code varchar(255), status_code varchar(255))");
+    Globals::executeSQL(
+        "INSERT INTO user_info (control_id, phone_number, user_type, subscribed) "
+        "VALUES ('10021', '0917', '1', 'true')");
     Globals::executeSQL("DELETE FROM cache WHERE content = 'Ver3'");
     Globals::closeDatabase();
 
@@ -139,8 +141,9 @@ TEST_F(GlobalsStoreTest, ReadingFollowsTheEmptyOrZeroRule)
     EXPECT_EQ(Globals::readFile("never-written", true, "fallback"), "fallback");
     EXPECT_FALSE(Globals::fileDatetime("never-written").has_value());
 
-    Globals::executeSQL("INSERT INTO user_info (control_id, phone_number, user_type, subscribed) "
-                        "VALUES ('C1', '0917', '1', '')");
+    Globals::executeSQL(
+        "INSERT INTO user_info (control_id, phone_number, user_type, subscribed) "
+        "VALUES ('C1', '0917', '1', '')");
     EXPECT_EQ(Globals::executeSQL("SELECT subscribed FROM user_info").at(0)["subscribed"], "0");
 }
 
@@ -148,8 +151,9 @@ TEST_F(GlobalsStoreTest, AFailedWriteKeepsTheLastGoodCopy)
 {
     ASSERT_TRUE(Globals::initialize());
     Globals::saveFile("cache/payslip", "<payslip>good</payslip>");
-    Globals::executeSQL("CREATE TRIGGER refuse BEFORE INSERT ON cache WHEN NEW.content = 'broken' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Globals::executeSQL(
+        "CREATE TRIGGER refuse BEFORE INSERT ON cache WHEN NEW.content = 'broken' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     Globals::saveFile("cache/payslip", "broken");
     EXPECT_EQ(Globals::readFile("cache/payslip"), "<payslip>good</payslip>");
 }
@@ -180,11 +184,13 @@ TEST_F(GlobalsStoreTest, ADatabaseUnderTheBuiltInKeyIsRekeyedInPlaceToTheInstall
     {
         Database before;
         ASSERT_EQ(before.open(path, Settings::databaseKey()), Database::OpenResult::Opened);
-        before.execute("CREATE TABLE user_info (ID INTEGER PRIMARY KEY AUTOINCREMENT, control_id TEXT NOT NULL, "
-                       "phone_number TEXT NOT NULL, user_type TEXT NOT NULL, subscribed TEXT NOT NULL, "
-                       "fleet_code TEXT, status_code TEXT, session_token TEXT)");
-        before.execute("INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
-                       "VALUES ('10021', '09171234567', 'crew', '1', 'remembered-token')");
+        before.execute(
+            "CREATE TABLE user_info (ID INTEGER PRIMARY KEY AUTOINCREMENT, control_id TEXT NOT NULL, "
+            "phone_number TEXT NOT NULL, user_type TEXT NOT NULL, subscribed TEXT NOT NULL, "
+            "fleet_code TEXT, status_code TEXT, session_token TEXT)");
+        before.execute(
+            "INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
+            "VALUES ('10021', '09171234567', 'crew', '1', 'remembered-token')");
     }
     ASSERT_TRUE(Globals::initialize());
     EXPECT_EQ(Globals::executeSQL("SELECT session_token FROM user_info").at(0)["session_token"], "remembered-token");

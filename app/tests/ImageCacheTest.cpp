@@ -2,9 +2,9 @@
 #include "Globals.h"
 #include "ImageCache.h"
 #include "platform/Services.h"
+#include "platform/services/LoopbackServer.h"
 #include "platform/testing/TestEventLoop.h"
 #include "platform/testing/TestServices.h"
-#include "platform/services/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ protected:
         // The picture the server hands out, under whatever name the address ends in.
         const auto png = services.images->encodeJpeg(solid(8, 6, 0xFF336699), 95);
         sourcePath = services.storage->root() + "/source.bin";
-        std::ofstream(sourcePath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                       static_cast<std::streamsize>(png.size()));
+        std::ofstream(sourcePath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
 
     // Loads and waits for the outcome; gives the picture or nullopt.
@@ -42,7 +42,12 @@ protected:
         bool done = false;
         std::optional<platform::Image> result;
         Globals::loadImage(
-            url, [&](const platform::Image& img) { result = img; done = true; }, [&] { done = true; }, cache);
+            url,
+            [&](const platform::Image& img) {
+                result = img;
+                done = true;
+            },
+            [&] { done = true; }, cache);
         EXPECT_TRUE(TestEventLoop::waitUntil([&] { return done; }));
         return result;
     }

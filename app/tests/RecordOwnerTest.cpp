@@ -26,13 +26,16 @@ TEST_F(RecordOwnerTest, CopiesStayWithTheirPersonAndAreEmptiedForAnyoneElse)
         bool kept;
     };
     const Case cases[] = {
-        {"10021", "10021", false, true},  {"10021", "10021", true, true},   {"10021", "20031", false, false},
-        {"10021", "20031", true, false},  {"", "10021", false, false},      {"", "10021", true, true},
+        {"10021", "10021", false, true}, {"10021", "10021", true, true}, {"10021", "20031", false, false},
+        {"10021", "20031", true, false}, {"", "10021", false, false},    {"", "10021", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.owner) + " -> " + c.who + (c.restored ? " restored" : " signed in"));
-        if (*c.owner) Globals::saveFile(RecordOwner::ownerEntry, c.owner);
-        else Globals::executeSQL("DELETE FROM cache WHERE name = :name", "0", {{":name", std::string(RecordOwner::ownerEntry)}});
+        if (*c.owner)
+            Globals::saveFile(RecordOwner::ownerEntry, c.owner);
+        else
+            Globals::executeSQL("DELETE FROM cache WHERE name = :name", "0",
+                                {{":name", std::string(RecordOwner::ownerEntry)}});
         for (const std::string_view entry : RecordOwner::personalEntries())
             Globals::saveFile(std::string(entry), "<Record>of " + std::string(c.owner) + "</Record>");
         Globals::saveFile("cache/news", "<News>for everyone</News>");

@@ -2,8 +2,8 @@
 
 #include "Caret.h"
 #include "Globals.h"
-#include "ui/ToolkitStage.h"
 #include "platform/display/TextField.h"
+#include "ui/ToolkitStage.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ protected:
         for (const auto& f : {fieldA, fieldB}) {
             TextField* raw = f.get();
             f->on(platform::EventType::Tap, [this, raw](platform::Event&) {
-                keyboard->attachTo(*raw, *caret, [this] { ++activated; }, [this] { ++detached; }, [this] { ++typed; });
+                keyboard->attachTo(
+                    *raw, *caret, [this] { ++activated; }, [this] { ++detached; }, [this] { ++typed; });
             });
         }
     }
@@ -80,7 +81,8 @@ TEST_F(SoftKeyboardTest, FirstTapAttachesAndTypingFillsTheVisibleField)
     ui.stage().injectKey(platform::Stage::Key::Left);
     keyboard->update();
     EXPECT_EQ(keyboard->currentCaretIndex(), 6);
-    EXPECT_DOUBLE_EQ(caret->x(), fieldA->x() + widthOf("helloa", false)) << "the caret sits after the text before the insertion point";
+    EXPECT_DOUBLE_EQ(caret->x(), fieldA->x() + widthOf("helloa", false))
+        << "the caret sits after the text before the insertion point";
 }
 
 TEST_F(SoftKeyboardTest, MaskedFieldPlacesTheCaretByTheMaskedText)

@@ -25,10 +25,17 @@ private:
     int* calls_;
 };
 
-std::string asText(const platform::Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
-platform::Bytes asBytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::string asText(const platform::Bytes& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+platform::Bytes asBytes(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
 
-std::string hex(std::string_view bytes) {
+std::string hex(std::string_view bytes)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     for (const unsigned char c : bytes) {
@@ -41,11 +48,13 @@ std::string hex(std::string_view bytes) {
 class UploadPostHelperTest : public testing::Test {
 protected:
     void SetUp() override { useDraws({0.0, 0.5, 0.999}); }  // gives "amy" repeated
-    void TearDown() override {
+    void TearDown() override
+    {
         UploadPostHelper::resetForTests();
         platform::install(platform::ServiceSet{});
     }
-    void useDraws(std::vector<double> draws) {
+    void useDraws(std::vector<double> draws)
+    {
         UploadPostHelper::resetForTests();
         calls_ = 0;
         platform::ServiceSet set;
@@ -55,7 +64,8 @@ protected:
     int calls_ = 0;
 };
 
-TEST_F(UploadPostHelperTest, BoundaryIsMadeOncePerRunFromTheRandomSource) {
+TEST_F(UploadPostHelperTest, BoundaryIsMadeOncePerRunFromTheRandomSource)
+{
     const std::string boundary = UploadPostHelper::getBoundary();
     EXPECT_EQ(boundary, "amyamyamyamyamyamyamyamyamyamyam");
     EXPECT_EQ(UploadPostHelper::getBoundary(), boundary);
@@ -65,50 +75,61 @@ TEST_F(UploadPostHelperTest, BoundaryIsMadeOncePerRunFromTheRandomSource) {
     EXPECT_EQ(UploadPostHelper::getBoundary(), std::string(32, 'f'));
 }
 
-TEST_F(UploadPostHelperTest, BoundaryNeverHoldsZ) {
+TEST_F(UploadPostHelperTest, BoundaryNeverHoldsZ)
+{
     useDraws({0.99999999, 1.0});
     EXPECT_EQ(UploadPostHelper::getBoundary(), std::string(32, 'y'));
 }
 
-TEST_F(UploadPostHelperTest, BoundaryWithoutRandomServiceFailsLoudly) {
+TEST_F(UploadPostHelperTest, BoundaryWithoutRandomServiceFailsLoudly)
+{
     UploadPostHelper::resetForTests();
     platform::install(platform::ServiceSet{});
     EXPECT_THROW(UploadPostHelper::getBoundary(), std::logic_error);
 }
 
-TEST_F(UploadPostHelperTest, BodyIsByteExact) {
+TEST_F(UploadPostHelperTest, BodyIsByteExact)
+{
     const std::string b = "amyamyamyamyamyamyamyamyamyamyam";
     const platform::Bytes jpeg{0xFF, 0xD8, 0x00, 0x0D, 0x0A, 0xFF, 0xD9};
-    const std::string expected =
-        "--" + b + "\r\n"
-        "Content-Disposition: form-data; name=\"id\"\r\n\r\n"
-        "42\r\n"
-        "--" + b + "\r\n"
-        "Content-Disposition: form-data; name=\"file\"; filename=\"file.jpg\"\r\n"
-        "Content-Type: image/jpeg\r\n\r\n" +
-        asText(jpeg) + "\r\n"
-        "--" + b + "--";
+    const std::string expected = "--" + b +
+                                 "\r\n"
+                                 "Content-Disposition: form-data; name=\"id\"\r\n\r\n"
+                                 "42\r\n"
+                                 "--" +
+                                 b +
+                                 "\r\n"
+                                 "Content-Disposition: form-data; name=\"file\"; filename=\"file.jpg\"\r\n"
+                                 "Content-Type: image/jpeg\r\n\r\n" +
+                                 asText(jpeg) +
+                                 "\r\n"
+                                 "--" +
+                                 b + "--";
     EXPECT_EQ(asText(UploadPostHelper::getPostData("file", jpeg, {{"id", "42"}})), expected);
 }
 
-TEST_F(UploadPostHelperTest, WithoutFieldsTheBodyStartsWithThePicture) {
+TEST_F(UploadPostHelperTest, WithoutFieldsTheBodyStartsWithThePicture)
+{
     const std::string body = asText(UploadPostHelper::getPostData("file", asBytes("J")));
-    EXPECT_EQ(body, "--amyamyamyamyamyamyamyamyamyamyam\r\n"
-                    "Content-Disposition: form-data; name=\"file\"; filename=\"file.jpg\"\r\n"
-                    "Content-Type: image/jpeg\r\n\r\nJ\r\n--amyamyamyamyamyamyamyamyamyamyam--");
+    EXPECT_EQ(body,
+              "--amyamyamyamyamyamyamyamyamyamyam\r\n"
+              "Content-Disposition: form-data; name=\"file\"; filename=\"file.jpg\"\r\n"
+              "Content-Type: image/jpeg\r\n\r\nJ\r\n--amyamyamyamyamyamyamyamyamyamyam--");
 }
 
-TEST_F(UploadPostHelperTest, NamesGoOneBytePerCharacterValuesInUtf8) {
+TEST_F(UploadPostHelperTest, NamesGoOneBytePerCharacterValuesInUtf8)
+{
     // é is U+00E9 and € is U+20AC: as names they become the bytes E9 and AC.
-    const std::string body =
-        asText(UploadPostHelper::getPostData("fot\xC3\xA9", asBytes("J"), {{"n\xC3\xA9\xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"}}));
+    const std::string body = asText(UploadPostHelper::getPostData(
+        "fot\xC3\xA9", asBytes("J"), {{"n\xC3\xA9\xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"}}));
     EXPECT_NE(body.find("name=\"n\xE9\xAC\"\r\n\r\ncaf\xC3\xA9 \xE2\x82\xAC\r\n"), std::string::npos) << hex(body);
     EXPECT_NE(body.find("name=\"fot\xE9\"; filename=\"fot\xC3\xA9.jpg\"\r\n"), std::string::npos) << hex(body);
 }
 
-TEST_F(UploadPostHelperTest, MalformedUtf8InANameIsKeptByteForByte) {
-    const std::string body = asText(
-        UploadPostHelper::getPostData("f", asBytes("J"), {{"a\xC3", "v"}, {"b\xC3(", "x"}, {"\xFF", "w"}}));
+TEST_F(UploadPostHelperTest, MalformedUtf8InANameIsKeptByteForByte)
+{
+    const std::string body =
+        asText(UploadPostHelper::getPostData("f", asBytes("J"), {{"a\xC3", "v"}, {"b\xC3(", "x"}, {"\xFF", "w"}}));
     EXPECT_NE(body.find("name=\"a\xC3\"\r\n"), std::string::npos) << hex(body);
     EXPECT_NE(body.find("name=\"b\xC3(\"\r\n"), std::string::npos) << hex(body);
     EXPECT_NE(body.find("name=\"\xFF\"\r\n"), std::string::npos) << hex(body);
@@ -128,7 +149,8 @@ for part in message.iter_parts():
           part.get_content_type(), part.get_payload(decode=True).hex(), len(part.defects))
 )";
 
-std::string readBackWithPython(const platform::Bytes& body, const std::string& boundary) {
+std::string readBackWithPython(const platform::Bytes& body, const std::string& boundary)
+{
     const std::filesystem::path dir = testing::TempDir();
     const std::filesystem::path bodyFile = dir / "velmora-multipart-body";
     const std::filesystem::path script = dir / "velmora-multipart-read.py";
@@ -143,7 +165,8 @@ std::string readBackWithPython(const platform::Bytes& body, const std::string& b
     return out;
 }
 
-TEST_F(UploadPostHelperTest, AnIndependentMultipartParserReadsEveryPart) {
+TEST_F(UploadPostHelperTest, AnIndependentMultipartParserReadsEveryPart)
+{
     std::string jpeg = "\xFF\xD8\xFF\xE0";
     for (int byte = 0; byte < 256; ++byte) jpeg += static_cast<char>(byte);
     jpeg += "\r\n\n\r--\r\n--x\xFF\xD9";

@@ -36,13 +36,14 @@ User benchUser(long controlId, UserType type, const std::string& hash)
     return user;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     long count = 0;
-    if (argc != 3 || std::from_chars(argv[2], argv[2] + std::char_traits<char>::length(argv[2]), count).ec !=
-                         std::errc() || count < 1) {
+    if (argc != 3 ||
+        std::from_chars(argv[2], argv[2] + std::char_traits<char>::length(argv[2]), count).ec != std::errc() ||
+        count < 1) {
         std::cerr << "usage: velmora-bench-users sqlite:FILE|postgresql://... COUNT\n";
         return 2;
     }
@@ -60,8 +61,8 @@ int main(int argc, char** argv)
                     store->addUser(crew);
                     store->addUser(kin);
                     store->addRelation(Relation{crew.controlId, kin.controlId, "SPOUSE"});
-                    std::cout << crew.controlId << ' ' << kin.controlId << ' ' << sessions.issue(crew.controlId)
-                              << ' ' << sessions.issue(kin.controlId) << '\n';
+                    std::cout << crew.controlId << ' ' << kin.controlId << ' ' << sessions.issue(crew.controlId) << ' '
+                              << sessions.issue(kin.controlId) << '\n';
                 }
             });
         }

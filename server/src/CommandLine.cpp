@@ -15,8 +15,7 @@ CommandLine::CommandLine(int argc, char** argv, const std::set<std::string>& opt
         if (flags.count(name)) {
             flags_.insert(name);
         } else if (options.count(name)) {
-            if (i + 1 >= argc)
-                throw UsageError("--" + name + " needs a value");
+            if (i + 1 >= argc) throw UsageError("--" + name + " needs a value");
             values_[name] = argv[++i];
         } else {
             throw UsageError("unknown option " + word);
@@ -33,8 +32,7 @@ std::string CommandLine::value(const std::string& name, const std::string& fallb
 std::string CommandLine::require(const std::string& name) const
 {
     const auto it = values_.find(name);
-    if (it == values_.end())
-        throw UsageError("--" + name + " is required");
+    if (it == values_.end()) throw UsageError("--" + name + " is required");
     return it->second;
 }
 
@@ -43,4 +41,4 @@ bool CommandLine::has(const std::string& name) const
     return flags_.count(name) > 0 || values_.count(name) > 0;
 }
 
-} // namespace velmora
+}  // namespace velmora

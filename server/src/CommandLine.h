@@ -30,4 +30,4 @@ private:
     std::vector<std::string> words_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -41,8 +41,7 @@ std::string secretFromInput(const char* what)
 
 std::string argument(const CommandLine& line, std::size_t index, const char* what)
 {
-    if (line.words().size() <= index)
-        throw UsageError(std::string("missing ") + what);
+    if (line.words().size() <= index) throw UsageError(std::string("missing ") + what);
     return line.words()[index];
 }
 
@@ -51,8 +50,7 @@ void addUser(const CommandLine& line, Store& store, Accounts& accounts)
     User user;
     user.controlId = line.require("control-id");
     const std::string type = line.require("type");
-    if (type != "crew" && type != "allottee")
-        throw UsageError("--type must be crew or allottee");
+    if (type != "crew" && type != "allottee") throw UsageError("--type must be crew or allottee");
     user.type = type == "crew" ? UserType::Crew : UserType::Allottee;
     user.firstName = line.require("first");
     user.middleName = line.value("middle");
@@ -84,8 +82,7 @@ int run(int argc, char** argv)
     const std::string command = argument(line, 0, "command");
     if (command == "sms-outbox") {
         std::ifstream outbox(argument(line, 1, "outbox file"));
-        if (!outbox)
-            throw std::runtime_error("cannot read the outbox file");
+        if (!outbox) throw std::runtime_error("cannot read the outbox file");
         std::cout << outbox.rdbuf();
         return 0;
     }
@@ -105,10 +102,11 @@ int run(int argc, char** argv)
         accounts.setPin(argument(line, 1, "control id"), secretFromInput("PIN"));
         std::cout << "PIN set\n";
     } else if (command == "post-news") {
-        store->addEntry("news", "", Entry{"", Fields{{"title", line.require("title")},
-                                                     {"entry_date", TimeText::dateTime(clock.now())},
-                                                     {"body", line.require("body")},
-                                                     {"image_url", line.value("image-url")}}});
+        store->addEntry("news", "",
+                        Entry{"", Fields{{"title", line.require("title")},
+                                         {"entry_date", TimeText::dateTime(clock.now())},
+                                         {"body", line.require("body")},
+                                         {"image_url", line.value("image-url")}}});
         std::cout << "news posted\n";
     } else if (command == "send-fleet-message") {
         store->addFleetMessage(FleetMessage{0, line.require("fleet"), line.value("status"), line.require("body"),
@@ -124,7 +122,7 @@ int run(int argc, char** argv)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -25,25 +25,23 @@ constexpr const char* kUsage =
 std::pair<std::string, unsigned short> splitListen(const std::string& listen)
 {
     const auto colon = listen.rfind(':');
-    if (colon == std::string::npos)
-        throw velmora::UsageError("--listen must be HOST:PORT");
+    if (colon == std::string::npos) throw velmora::UsageError("--listen must be HOST:PORT");
     const int port = std::stoi(listen.substr(colon + 1));
-    if (port < 0 || port > 65535)
-        throw velmora::UsageError("--listen: the port must be 0 to 65535");
+    if (port < 0 || port > 65535) throw velmora::UsageError("--listen: the port must be 0 to 65535");
     return {listen.substr(0, colon), static_cast<unsigned short>(port)};
 }
 
 int run(int argc, char** argv)
 {
     using namespace velmora;
-    const CommandLine line(argc, argv,
-                           {"listen", "store", "seed", "sms-outbox", "uploads", "images", "threads", "default-pin",
-                            "app-version"},
-                           {"no-access-log"});
+    const CommandLine line(
+        argc, argv,
+        {"listen", "store", "seed", "sms-outbox", "uploads", "images", "threads", "default-pin", "app-version"},
+        {"no-access-log"});
     const auto [host, port] = splitListen(line.value("listen", "127.0.0.1:8080"));
-    const int threads = std::stoi(line.value("threads", std::to_string(std::min(8u, std::max(2u, std::thread::hardware_concurrency())))));
-    if (threads < 1 || threads > 256)
-        throw UsageError("--threads must be 1 to 256");
+    const int threads = std::stoi(
+        line.value("threads", std::to_string(std::min(8u, std::max(2u, std::thread::hardware_concurrency())))));
+    if (threads < 1 || threads > 256) throw UsageError("--threads must be 1 to 256");
     ServerLog::setAccessEnabled(!line.has("no-access-log"));
     if (const auto raised = DescriptorLimit::raiseToHard())
         ServerLog::info("descriptor limit raised from " + std::to_string(raised->first) + " to " +
@@ -54,10 +52,12 @@ int run(int argc, char** argv)
     settings.appVersion = line.value("app-version", settings.appVersion);
     settings.uploadsDir = line.value("uploads", "uploads");
     const std::string seed = line.value("seed");
-    const std::filesystem::path defaultImages = seed.empty() ? std::filesystem::path() : std::filesystem::path(seed).parent_path() / "images";
+    const std::filesystem::path defaultImages =
+        seed.empty() ? std::filesystem::path() : std::filesystem::path(seed).parent_path() / "images";
     settings.imagesDir = line.value("images", defaultImages.string());
 
-    const auto store = StoreFactory::open(line.value("store", "sqlite:velmora.sqlite"), static_cast<std::size_t>(threads) + 2);
+    const auto store =
+        StoreFactory::open(line.value("store", "sqlite:velmora.sqlite"), static_cast<std::size_t>(threads) + 2);
     const SystemClock clock;
     const PasswordHasher hasher;
     Accounts accounts(*store, hasher, settings.defaultPin);
@@ -70,15 +70,14 @@ int run(int argc, char** argv)
     HttpServer server(backend.router(), backend.notifier(), ServerLimits{}, threads);
     const auto endpoint = server.listen(host, port);
     std::cout << "listening on " << endpoint.address().to_string() << ':' << endpoint.port() << std::endl;
-    if (line.has("sms-outbox"))
-        ServerLog::info("SMS codes go to " + line.value("sms-outbox"));
+    if (line.has("sms-outbox")) ServerLog::info("SMS codes go to " + line.value("sms-outbox"));
     server.stopOnSignals();
     server.run();
     ServerLog::info("stopped");
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -15,25 +15,24 @@ namespace {
 
 const std::string kVrds = "/QuorlinVRDSWebAPI/API/MobileApp/";
 const std::string kKdx = "/KDXMobileAPI/";
-const std::string kCrewSim = "09171234567";     // 10021, crew
-const std::string kAllotteeSim = "09281234567"; // 20031, his spouse
+const std::string kCrewSim = "09171234567";      // 10021, crew
+const std::string kAllotteeSim = "09281234567";  // 20031, his spouse
 
 using Params = std::map<std::string, std::string>;
 
 struct GuardedCase {
     std::string path;
-    Params params;        // the query, or the form fields of an upload
-    std::string person;   // whose token is served
-    std::string other;    // whose token is refused; empty: the operation names nobody
-    std::string pinSim;   // a PIN check the operation needs first, if any
+    Params params;       // the query, or the form fields of an upload
+    std::string person;  // whose token is served
+    std::string other;   // whose token is refused; empty: the operation names nobody
+    std::string pinSim;  // a PIN check the operation needs first, if any
     bool upload = false;
 };
 
 HttpReply send(TestServer& server, const GuardedCase& c, const std::string& token)
 {
     HttpClient client(server.port(), token);
-    if (!c.upload)
-        return client.get(c.path + "?" + HttpClient::query(c.params));
+    if (!c.upload) return client.get(c.path + "?" + HttpClient::query(c.params));
     const std::string part = c.params.contains("or_number") ? "bank_deposit" : "file";
     return client.post(c.path, MultipartBody::kContentType,
                        MultipartBody::build({c.params.begin(), c.params.end()}, part, MultipartBody::kJpeg));
@@ -71,12 +70,21 @@ TEST_P(HttpAccess, NeedsTheTokenOfThePersonItsParametersName)
     EXPECT_EQ(own.status, 200) << own.body;
 }
 
-const Params kApplication = {
-    {"control_id", "10021"},       {"subscriber_id", "20032"},     {"sim_number", "09391234567"},
-    {"monthly_load_plan_id", "2"}, {"lock_in_period_id", "2"},     {"fund_source_id", "20031"},
-    {"for_delivery", "false"},     {"contact_person", ""},         {"contact_number", ""},
-    {"address_line_1", ""},        {"address_line_2", ""},         {"city", ""},
-    {"zip_code", ""},              {"handset_id", "0"},            {"contract_duration", "6"}};
+const Params kApplication = {{"control_id", "10021"},
+                             {"subscriber_id", "20032"},
+                             {"sim_number", "09391234567"},
+                             {"monthly_load_plan_id", "2"},
+                             {"lock_in_period_id", "2"},
+                             {"fund_source_id", "20031"},
+                             {"for_delivery", "false"},
+                             {"contact_person", ""},
+                             {"contact_number", ""},
+                             {"address_line_1", ""},
+                             {"address_line_2", ""},
+                             {"city", ""},
+                             {"zip_code", ""},
+                             {"handset_id", "0"},
+                             {"contract_duration", "6"}};
 const Params kFleet = {{"fleet_code", "FLT-ASIA1"}, {"status_code", "ONBOARD"}, {"responded_by", "10021"}};
 
 Params with(Params params, const Params& extra)
@@ -95,14 +103,19 @@ INSTANTIATE_TEST_SUITE_P(
         GuardedCase{kVrds + "GetPDOS", {{"simsource", kCrewSim}}, "10021", "10022", ""},
         GuardedCase{kVrds + "GetMonthlyLoadTrans", {{"simsource", kCrewSim}}, "10021", "20031", ""},
         GuardedCase{kVrds + "GetAllotteeWithSim", {{"kin_control_id", "20031"}}, "10021", "10022", ""},
-        GuardedCase{kVrds + "GetCrewAllotteeInfo", {{"controlID", "10021"}, {"kinControlID", ""}}, "10021", "20031",
-                    ""},
-        GuardedCase{kVrds + "GetCrewAllotteeInfo", {{"controlID", ""}, {"kinControlID", "20031"}}, "20031", "10021",
-                    ""},
+        GuardedCase{
+            kVrds + "GetCrewAllotteeInfo", {{"controlID", "10021"}, {"kinControlID", ""}}, "10021", "20031", ""},
+        GuardedCase{
+            kVrds + "GetCrewAllotteeInfo", {{"controlID", ""}, {"kinControlID", "20031"}}, "20031", "10021", ""},
         GuardedCase{"/MobileReloadAPI/API/MobileReload/VerifyLoadRequest",
-                    {{"srcMobileNumbers", kCrewSim}, {"AmountToLoad", "200"}, {"NumberToLoad", "09281234567"},
-                     {"varRRN", std::string(28, '7')}, {"IsFromApp", "true"}},
-                    "10021", "20031", kCrewSim}),
+                    {{"srcMobileNumbers", kCrewSim},
+                     {"AmountToLoad", "200"},
+                     {"NumberToLoad", "09281234567"},
+                     {"varRRN", std::string(28, '7')},
+                     {"IsFromApp", "true"}},
+                    "10021",
+                    "20031",
+                    kCrewSim}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,12 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         GuardedCase{kKdx + "api/modules/getmodules", {{"is_crew", "1"}}, "10021", "", ""},
         GuardedCase{kKdx + "api/system/checkupdates", {{"recipient_control_id", "10021"}}, "10021", "20031", ""},
         GuardedCase{kKdx + "api/messenger/pushmessage",
-                    {{"sender_control_id", "10021"}, {"recipient_control_id", "20031"}, {"message", "hi"}}, "10021",
-                    "20031", ""},
+                    {{"sender_control_id", "10021"}, {"recipient_control_id", "20031"}, {"message", "hi"}},
+                    "10021",
+                    "20031",
+                    ""},
         GuardedCase{kKdx + "api/messenger/popmessage", {{"recipient_control_id", "20031"}}, "20031", "10021", ""},
         GuardedCase{kKdx + "api/messenger/getfleetmessage", with(kFleet, {{"count", "0"}}), "10021", "10022", ""},
-        GuardedCase{kKdx + "api/messenger/RespondToFleetMessage", with(kFleet, {{"message", "ready"}}), "10021", "10022",
-                    ""}),
+        GuardedCase{kKdx + "api/messenger/RespondToFleetMessage", with(kFleet, {{"message", "ready"}}), "10021",
+                    "10022", ""}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         GuardedCase{kKdx + "api/subscriptions/UploadSalaryCertificate", {{"id", "1"}}, "10021", "10022", "", true},
         GuardedCase{kKdx + "api/subscriptions/UploadLatestContract", {{"id", "1"}}, "10021", "20031", "", true},
         GuardedCase{kKdx + "api/subscriptions/CashOutPayment",
-                    {{"id", "1"}, {"cash_out_payment_method", "true"}, {"or_number", "OR-1"}}, "10021", "10022", "",
+                    {{"id", "1"}, {"cash_out_payment_method", "true"}, {"or_number", "OR-1"}},
+                    "10021",
+                    "10022",
+                    "",
                     true}),
     caseName);
 
@@ -194,8 +212,7 @@ TEST_F(HttpAccessRules, ARelationMayBeNamedOnlyWhereTheRuleAllowsIt)
         {kKdx + "api/system/checkupdates?recipient_control_id=20031", 403},  // a relation, but not himself
         {kKdx + "api/system/checkupdates?recipient_control_id=99999", 404},  // names nobody
     };
-    for (const auto& [target, status] : cases)
-        EXPECT_EQ(crew.get(target).status, status) << target;
+    for (const auto& [target, status] : cases) EXPECT_EQ(crew.get(target).status, status) << target;
 }
 
 TEST(SessionGuardRules, EveryRouteNeedsARuleAndEveryRuleARoute)
@@ -212,5 +229,5 @@ TEST(SessionGuardRules, EveryRouteNeedsARuleAndEveryRuleARoute)
     EXPECT_THROW(guard.requireRulesFor(routes), std::logic_error);
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

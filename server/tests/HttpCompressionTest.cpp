@@ -41,10 +41,11 @@ protected:
     HttpCompression()
     {
         for (int i = 0; i < 4; ++i)
-            server_.store().addEntry("news", "", Entry{"", Fields{{"title", "Port notice " + std::to_string(i)},
-                                                                  {"entry_date", "2024-05-0" + std::to_string(i + 1)},
-                                                                  {"body", kLongBody},
-                                                                  {"image_url", ""}}});
+            server_.store().addEntry("news", "",
+                                     Entry{"", Fields{{"title", "Port notice " + std::to_string(i)},
+                                                      {"entry_date", "2024-05-0" + std::to_string(i + 1)},
+                                                      {"body", kLongBody},
+                                                      {"image_url", ""}}});
     }
     static inline const std::string kLongBody = [] {
         std::string body;
@@ -65,18 +66,9 @@ TEST_F(HttpCompression, ALargeXmlAnswerIsCompressedExactlyWhenTheRequestAllowsGz
     EXPECT_EQ(plain.vary, "Accept-Encoding") << "caches keep the plain and the packed form apart";
 
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"gzip", true},
-        {"deflate, gzip, br", true},
-        {"GZip;Q=0.5", true},
-        {"x-gzip", true},
-        {"*", true},
-        {"deflate", false},
-        {"gzip;q=0", false},
-        {"gzip; q=0.000, deflate", false},
-        {"*;q=0", false},
-        {"gzip;q=0, *", false},
-        {"gzip;q=nonsense", false},
-        {"identity", false},
+        {"gzip", true},   {"deflate, gzip, br", true}, {"GZip;Q=0.5", true},       {"x-gzip", true},
+        {"*", true},      {"deflate", false},          {"gzip;q=0", false},        {"gzip; q=0.000, deflate", false},
+        {"*;q=0", false}, {"gzip;q=0, *", false},      {"gzip;q=nonsense", false}, {"identity", false},
     };
     for (const auto& [accepted, packed] : cases) {
         const auto reply = client_.get(kNews, {{"Accept-Encoding", accepted}});
@@ -111,5 +103,5 @@ TEST_F(HttpCompression, SmallAnswersAndPicturesGoAsTheyAre)
     EXPECT_LT(client_.get(targets[0]).body.size(), AnswerEncoding::kMinimumBytes) << "the answer is small";
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

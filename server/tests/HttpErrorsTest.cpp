@@ -35,7 +35,8 @@ TEST_F(HttpErrors, BadRequestsGetTheirStatusAndAReason)
         {kPayroll + "?simsource=00000000000", 404, "unknown SIM"},
         {"/QuorlinVRDSWebAPI/API/MobileApp/NoSuchOperation", 404, "no such operation"},
         {"/KDXMobileAPI/api/news/getall?page_number=-1", 400, "page_number"},
-        {"/KDXMobileAPI/api/messenger/getfleetmessage?status_code=ONBOARD&fleet_code=FLT-ASIA1&responded_by=10021&count=x",
+        {"/KDXMobileAPI/api/messenger/"
+         "getfleetmessage?status_code=ONBOARD&fleet_code=FLT-ASIA1&responded_by=10021&count=x",
          400, "count"},
     };
     HttpClient client(server_->port(), token_);
@@ -64,7 +65,9 @@ TEST_F(HttpErrors, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn)
 {
     const std::vector<std::pair<std::string, int>> cases = {
         {"GET " + kPayroll + " HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n", 431},
-        {"POST /KDXMobileAPI/api/subscriptions/CashOutPayment HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", 413},
+        {"POST /KDXMobileAPI/api/subscriptions/CashOutPayment HTTP/1.1\r\nHost: x\r\nContent-Length: "
+         "99999999999\r\n\r\n",
+         413},
         {"GET /a b c HTTP/1.1\r\nHost: x\r\n\r\n", 400},
         {"GET / HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n", 400},
     };
@@ -80,7 +83,8 @@ TEST_F(HttpErrors, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn)
 // could be read as another request, so the connection is refused and closed.
 TEST_F(HttpErrors, ATransferCodingNotEndingInChunkedGets400AndACloseWhateverFollows)
 {
-    const std::string news = "GET /KDXMobileAPI/api/news/getall?page_number=0 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ";
+    const std::string news =
+        "GET /KDXMobileAPI/api/news/getall?page_number=0 HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ";
     for (const std::string coding : {"chunked, identity", "gzip", "identity"}) {
         HttpClient client(server_->port(), token_);
         EXPECT_EQ(client.raw(news + coding + "\r\n\r\n5\r\nhello\r\n0\r\n\r\n").status, 400) << coding;
@@ -97,5 +101,5 @@ TEST_F(HttpErrors, KeepAliveServesManyRequestsOnOneConnection)
         ASSERT_EQ(client.get("/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021").status, 200);
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

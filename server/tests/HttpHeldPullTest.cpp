@@ -5,9 +5,9 @@
 #include "support/TestServer.h"
 #include "support/XmlAnswer.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
-#include <gtest/gtest.h>
 
 #include <future>
 #include <thread>
@@ -44,8 +44,7 @@ std::future<Timed> sendAsync(TestServer& server, const std::string& person, cons
 bool eventually(const std::function<bool()>& condition)
 {
     for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
-        if (condition())
-            return true;
+        if (condition()) return true;
         std::this_thread::sleep_for(5ms);
     }
     return condition();
@@ -70,15 +69,16 @@ TEST(HttpHeldPull, APushAnswersItAtOnceWhileOtherConnectionsAreServed)
     // Enough connections to land on every serving thread, the held person's own among them.
     std::vector<std::future<Timed>> others;
     for (int i = 0; i < 8; ++i)
-        others.push_back(sendAsync(server, i % 2 ? "20032" : "10021",
-                                   "/KDXMobileAPI/api/system/checkupdates?recipient_control_id=" +
-                                       std::string(i % 2 ? "20032" : "10021")));
-    for (auto& other : others)
-        EXPECT_EQ(other.get().reply.status, 200);
+        others.push_back(sendAsync(
+            server, i % 2 ? "20032" : "10021",
+            "/KDXMobileAPI/api/system/checkupdates?recipient_control_id=" + std::string(i % 2 ? "20032" : "10021")));
+    for (auto& other : others) EXPECT_EQ(other.get().reply.status, 200);
     EXPECT_EQ(server.notifier().listeners("inbox:20032"), 1u) << "answered before the others were";
 
     HttpClient sender(server.port(), server.tokenFor("10021"));
-    ASSERT_EQ(sender.get(kMessenger + "pushmessage?sender_control_id=10021&recipient_control_id=20032&message=hi").status, 200);
+    ASSERT_EQ(
+        sender.get(kMessenger + "pushmessage?sender_control_id=10021&recipient_control_id=20032&message=hi").status,
+        200);
     const Timed answered = held.get();
     EXPECT_EQ(texts(answered.reply.body), std::vector<std::string>{"hi"});
     EXPECT_LT(answered.took, kWellBeforeTheWaitEnds);
@@ -95,10 +95,14 @@ TEST(HttpHeldPull, AWriteOfAnotherProcessIsSeenAtTheRecheck)
     };
     const std::vector<Case> cases = {
         {"pull", kPull + "&wait=50",
-         [](Store& store, std::int64_t now) { store.addMessage(Message{0, "10021", "20032", "from afar", now}); },
+         [](Store& store, std::int64_t now) {
+             store.addMessage(Message{0, "10021", "20032", "from afar", now});
+         },
          "from afar"},
         {"acknowledged pull", kPull + "&ack=&wait=50",
-         [](Store& store, std::int64_t now) { store.addMessage(Message{0, "10021", "20032", "from afar", now}); },
+         [](Store& store, std::int64_t now) {
+             store.addMessage(Message{0, "10021", "20032", "from afar", now});
+         },
          "from afar"},
         {"fleet pull", kFleetPull + "&wait=50",
          [](Store& store, std::int64_t now) {
@@ -152,8 +156,10 @@ TEST(HttpHeldPull, AConnectionClosedWhileHeldLeavesNothingBehind)
         boost::asio::io_context io;
         boost::asio::ip::tcp::socket socket(io);
         socket.connect({boost::asio::ip::make_address("127.0.0.1"), server.port()});
-        boost::asio::write(socket, boost::asio::buffer("GET " + kPull + "&wait=50 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                                       "Authorization: Bearer " + server.tokenFor("20032") + "\r\n\r\n"));
+        boost::asio::write(socket, boost::asio::buffer("GET " + kPull +
+                                                       "&wait=50 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                       "Authorization: Bearer " +
+                                                       server.tokenFor("20032") + "\r\n\r\n"));
         ASSERT_TRUE(eventually([&] { return server.notifier().listeners("inbox:20032") == 1; }));
     }
     // Let go long before its wait would end.
@@ -172,8 +178,8 @@ TEST(HttpHeldPull, OnlyAnEmptyAnswerWithAWaitIsHeldAndForAtMostFiftySeconds)
         std::optional<std::chrono::seconds> hold;
     };
     const std::vector<Case> cases = {
-        {"", 200, std::nullopt},         {"&wait=0", 200, std::nullopt}, {"&wait=7", 200, 7s},
-        {"&ack=&wait=51", 200, 50s},     {"&wait=99999999999", 200, 50s}, {"&wait=", 400, std::nullopt},
+        {"", 200, std::nullopt},         {"&wait=0", 200, std::nullopt},   {"&wait=7", 200, 7s},
+        {"&ack=&wait=51", 200, 50s},     {"&wait=99999999999", 200, 50s},  {"&wait=", 400, std::nullopt},
         {"&wait=-1", 400, std::nullopt}, {"&wait=1.5", 400, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -185,9 +191,11 @@ TEST(HttpHeldPull, OnlyAnEmptyAnswerWithAWaitIsHeldAndForAtMostFiftySeconds)
         }
     }
     HttpClient sender(server.port(), server.tokenFor("10021"));
-    ASSERT_EQ(sender.get(kMessenger + "pushmessage?sender_control_id=10021&recipient_control_id=20032&message=hi").status, 200);
+    ASSERT_EQ(
+        sender.get(kMessenger + "pushmessage?sender_control_id=10021&recipient_control_id=20032&message=hi").status,
+        200);
     EXPECT_FALSE(server.router().handle("GET", kPull + "&ack=&wait=7", "", auth, "").hold) << "something to give";
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

@@ -22,9 +22,9 @@ protected:
                    std::optional<std::string> clientId = {})
     {
         HttpClient client(server_.port(), server_.tokenFor(as.empty() ? from : as));
-        std::map<std::string, std::string> params{{"sender_control_id", from}, {"recipient_control_id", to}, {"message", text}};
-        if (clientId)
-            params.emplace("client_id", *clientId);
+        std::map<std::string, std::string> params{
+            {"sender_control_id", from}, {"recipient_control_id", to}, {"message", text}};
+        if (clientId) params.emplace("client_id", *clientId);
         return client.get(kMessenger + "pushmessage?" + HttpClient::query(params));
     }
     // The texts of one pull, read by position as the app reads them (3rd text, 6th sender).
@@ -49,8 +49,7 @@ protected:
 TEST_F(HttpMessenger, ConcurrentPullsHandEachMessageOverExactlyOnce)
 {
     constexpr int kMessages = 120;
-    for (int i = 0; i < kMessages; ++i)
-        ASSERT_EQ(push("10021", "20032", "note " + std::to_string(i)).status, 200);
+    for (int i = 0; i < kMessages; ++i) ASSERT_EQ(push("10021", "20032", "note " + std::to_string(i)).status, 200);
     const std::string token = server_.tokenFor("20032");
 
     std::mutex mutex;
@@ -69,8 +68,7 @@ TEST_F(HttpMessenger, ConcurrentPullsHandEachMessageOverExactlyOnce)
             }
         });
     }
-    for (auto& thread : pullers)
-        thread.join();
+    for (auto& thread : pullers) thread.join();
     EXPECT_EQ(received.size(), static_cast<std::size_t>(kMessages));
     EXPECT_EQ(std::set<std::string>(received.begin(), received.end()).size(), received.size()) << "a duplicate";
 }
@@ -81,8 +79,8 @@ TEST_F(HttpMessenger, AMessageWhoseAnswerWasNotWrittenComesAgainAtTheNextPull)
     HttpClient client(server_.port(), token);
     ASSERT_EQ(push("20031", "10021", "are you there?").status, 200);
     // The seed holds two messages for 10021 already.
-    auto lost = server_.router().handle("GET", kMessenger + "popmessage?recipient_control_id=10021", "",
-                                        "Bearer " + token, "");
+    auto lost =
+        server_.router().handle("GET", kMessenger + "popmessage?recipient_control_id=10021", "", "Bearer " + token, "");
     ASSERT_EQ(messagesOf(lost.body).size(), 3u);
     ASSERT_TRUE(lost.onSent);
     lost.onSent(false);
@@ -95,7 +93,8 @@ TEST_F(HttpMessenger, AcknowledgedPullsOfferWhatIsNotAcknowledgedAgainInOrder)
 {
     HttpClient client(server_.port(), server_.tokenFor("10021"));
     auto pull = [&](const std::string& ack) {
-        const auto reply = client.get(kMessenger + "popmessage?" + HttpClient::query({{"recipient_control_id", "10021"}, {"ack", ack}}));
+        const auto reply = client.get(kMessenger + "popmessage?" +
+                                      HttpClient::query({{"recipient_control_id", "10021"}, {"ack", ack}}));
         EXPECT_EQ(reply.status, 200) << reply.body;
         std::vector<std::string> ids;
         const XmlAnswer answer(reply.body);
@@ -120,10 +119,14 @@ TEST_F(HttpMessenger, AcknowledgedPullsOfferWhatIsNotAcknowledgedAgainInOrder)
     EXPECT_EQ(server_.store().countWaitingMessages("20031"), 1) << "his ack of her message changed nothing";
 
     for (const std::string bad : {"x", "1,,2", "1,", "-1", "1 2"})
-        EXPECT_EQ(client.get(kMessenger + "popmessage?" + HttpClient::query({{"recipient_control_id", "10021"}, {"ack", bad}})).status, 400) << bad;
+        EXPECT_EQ(
+            client
+                .get(kMessenger + "popmessage?" + HttpClient::query({{"recipient_control_id", "10021"}, {"ack", bad}}))
+                .status,
+            400)
+            << bad;
     std::string tooMany = "1";
-    for (int i = 0; i < 200; ++i)
-        tooMany += ",1";
+    for (int i = 0; i < 200; ++i) tooMany += ",1";
     EXPECT_EQ(client.get(kMessenger + "popmessage?recipient_control_id=10021&ack=" + tooMany).status, 400);
     EXPECT_TRUE(pull(offered[2]).empty());
     EXPECT_EQ(server_.store().countWaitingMessages("10021"), 0);
@@ -153,8 +156,11 @@ TEST_F(HttpMessenger, AnUploadSentAgainIsAnsweredAsTheFirstAndStoredOnce)
     EXPECT_EQ(push("10021", "20032", "hello", {}, std::string(64, 'a')).status, 200);
 
     HttpClient client(server_.port(), server_.tokenFor("10021"));
-    const std::map<std::string, std::string> reply{{"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"},
-                                                   {"responded_by", "10021"}, {"message", "Ready"}, {"client_id", key}};
+    const std::map<std::string, std::string> reply{{"status_code", "ONBOARD"},
+                                                   {"fleet_code", "FLT-ASIA1"},
+                                                   {"responded_by", "10021"},
+                                                   {"message", "Ready"},
+                                                   {"client_id", key}};
     const auto accepted = fleet(client, "RespondToFleetMessage", reply);
     ASSERT_EQ(accepted.status, 200);
     // The office's latest message takes no replies now; the repeat was accepted before it.
@@ -179,27 +185,37 @@ TEST_F(HttpMessenger, FleetThreadGivesOnlyWhatTheDeviceDoesNotHold)
         senders.emplace_back(message.child("sent_by_fleet").text().as_string());
     EXPECT_EQ(senders, (std::vector<std::string>{"true", "true", "false"}));
     EXPECT_EQ(XmlAnswer::children(all.root()).front().child("can_reply").text().as_string(), std::string("false"));
-    EXPECT_TRUE(XmlAnswer::children(XmlAnswer(fleet(client, "getfleetmessage", with({{"count", "2"}})).body).root()).empty());
-    EXPECT_EQ(fleet(client, "getfleetmessage", {{"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"},
-                                                {"responded_by", "20031"}, {"count", "0"}}).status, 403);
+    EXPECT_TRUE(
+        XmlAnswer::children(XmlAnswer(fleet(client, "getfleetmessage", with({{"count", "2"}})).body).root()).empty());
+    EXPECT_EQ(
+        fleet(client, "getfleetmessage",
+              {{"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"}, {"responded_by", "20031"}, {"count", "0"}})
+            .status,
+        403);
 }
 
 // The fleet and status of a pull or a reply are the crew record's, whatever the request names.
 TEST_F(HttpMessenger, FleetAndStatusComeFromTheCrewRecord)
 {
     HttpClient client(server_.port(), server_.tokenFor("10021"));
-    const auto own = fleet(client, "getfleetmessage",
-                           {{"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"}, {"responded_by", "10021"}, {"count", "0"}});
+    const auto own =
+        fleet(client, "getfleetmessage",
+              {{"status_code", "ONBOARD"}, {"fleet_code", "FLT-ASIA1"}, {"responded_by", "10021"}, {"count", "0"}});
     ASSERT_EQ(own.status, 200);
     const auto others = {std::pair{"FLT-OTHER", "ONBOARD"}, std::pair{"FLT-ASIA1", "VACATION"}};
     for (const auto& [fleetCode, status] : others)
-        EXPECT_EQ(fleet(client, "getfleetmessage", {{"fleet_code", fleetCode}, {"status_code", status},
-                                                    {"responded_by", "10021"}, {"count", "0"}}).body,
-                  own.body) << fleetCode << ' ' << status;
+        EXPECT_EQ(fleet(client, "getfleetmessage",
+                        {{"fleet_code", fleetCode}, {"status_code", status}, {"responded_by", "10021"}, {"count", "0"}})
+                      .body,
+                  own.body)
+            << fleetCode << ' ' << status;
     for (const auto& [fleetCode, status] : others)
-        EXPECT_EQ(fleet(client, "RespondToFleetMessage", {{"fleet_code", fleetCode}, {"status_code", status},
-                                                          {"responded_by", "10021"}, {"message", "ok"}}).status,
-                  200) << fleetCode << ' ' << status;
+        EXPECT_EQ(
+            fleet(client, "RespondToFleetMessage",
+                  {{"fleet_code", fleetCode}, {"status_code", status}, {"responded_by", "10021"}, {"message", "ok"}})
+                .status,
+            200)
+            << fleetCode << ' ' << status;
     EXPECT_EQ(server_.store().fleetResponses("FLT-ASIA1", "ONBOARD", "10021").size(), 2u);
 }
 
@@ -207,11 +223,12 @@ TEST_F(HttpMessenger, RefusedFleetRepliesCarryTheReason)
 {
     HttpClient client(server_.port(), server_.tokenFor("10021"));
     server_.store().addFleetMessage(FleetMessage{0, "FLT-ASIA1", "", "Bulletin", false, server_.clock().now()});
-    const auto refused = fleet(client, "RespondToFleetMessage", {{"fleet_code", "FLT-ASIA1"}, {"status_code", "ONBOARD"},
-                                                                 {"message", "ok"}, {"responded_by", "10021"}});
+    const auto refused =
+        fleet(client, "RespondToFleetMessage",
+              {{"fleet_code", "FLT-ASIA1"}, {"status_code", "ONBOARD"}, {"message", "ok"}, {"responded_by", "10021"}});
     EXPECT_EQ(refused.status, 403);
     EXPECT_FALSE(XmlAnswer(refused.body).text("ExceptionMessage").empty());
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

@@ -41,7 +41,8 @@ TEST_P(HttpOperations, AnswersTheElementsTheAppReadsInOrder)
     const auto person = simsource == c.params.end() ? std::nullopt : server_->store().userBySim(simsource->second);
     HttpClient client(server_->port(), server_->tokenFor(person ? person->controlId : "10021"));
     if (!c.pinSim.empty()) {
-        const auto pin = client.get(kVrds + "GetValidatePIN?" + HttpClient::query({{"simsource", c.pinSim}, {"pin", kDefaultPin}}));
+        const auto pin =
+            client.get(kVrds + "GetValidatePIN?" + HttpClient::query({{"simsource", c.pinSim}, {"pin", kDefaultPin}}));
         ASSERT_EQ(XmlAnswer(pin.body).text("response"), "true");
     }
     const auto reply = client.get(c.path + "?" + HttpClient::query(c.params));
@@ -55,69 +56,122 @@ TEST_P(HttpOperations, AnswersTheElementsTheAppReadsInOrder)
     const auto holder = c.list == "." ? answer.root() : answer.root().child(c.list.c_str());
     const auto items = XmlAnswer::children(holder);
     ASSERT_FALSE(items.empty()) << reply.body;
-    for (const auto& item : items)
-        EXPECT_EQ(XmlAnswer::childNames(item), c.fields) << item.name();
+    for (const auto& item : items) EXPECT_EQ(XmlAnswer::childNames(item), c.fields) << item.name();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CrewRecords, HttpOperations,
     ::testing::Values(
-        OperationCase{kVrds + "GetPayrollInfo", {{"simsource", kCrewSim}}, kCrewSim, "",
+        OperationCase{kVrds + "GetPayrollInfo",
+                      {{"simsource", kCrewSim}},
+                      kCrewSim,
+                      "",
                       {"PayrollDate", "GrossAmount", "DeductionAmount", "NetAmount", "ForexRate"}},
-        OperationCase{kVrds + "GetAllotmentInfo", {{"simsource", kAllotteeSim}}, kAllotteeSim, "",
+        OperationCase{kVrds + "GetAllotmentInfo",
+                      {{"simsource", kAllotteeSim}},
+                      kAllotteeSim,
+                      "",
                       {"AllotmentPeriod", "AllotteeName", "Amount", "DepositedDate"}},
         OperationCase{kVrds + "GetPDOS", {{"simsource", kCrewSim}}, "", "", {"SeminarDate", "SeminarTime", "Venue"}},
         OperationCase{kVrds + "GetPEME", {{"simsource", kCrewSim}}, "", "", {"PEMEMESSAGE", "Clinic", "ExamDate"}},
         OperationCase{kVrds + "GetFinalBriefInfo", {{"simsource", kCrewSim}}, "", "", {"Schedule", "CrewName"}},
         OperationCase{kVrds + "GetJoinInfo", {{"simsource", kCrewSim}}, "", "", {"JoinDate", "Port", "Vessel"}},
-        OperationCase{kVrds + "GetDocumentCrewInfo", {{"simsource", kCrewSim}}, "", "",
-                      {"CrewName", "Rank", "Vessel", "Principal", "DocumentStatus", "CompletedDocuments", "LastUpdated"}},
-        OperationCase{kVrds + "GetDocumentList", {{"simsource", kCrewSim}}, "", ".",
+        OperationCase{
+            kVrds + "GetDocumentCrewInfo",
+            {{"simsource", kCrewSim}},
+            "",
+            "",
+            {"CrewName", "Rank", "Vessel", "Principal", "DocumentStatus", "CompletedDocuments", "LastUpdated"}},
+        OperationCase{kVrds + "GetDocumentList",
+                      {{"simsource", kCrewSim}},
+                      "",
+                      ".",
                       {"DocumentType", "DocumentName", "DocumentNumber", "ExpiryDate", "Status"}},
-        OperationCase{kVrds + "GetTravelInfo", {{"simsource", kCrewSim}}, "", "",
+        OperationCase{kVrds + "GetTravelInfo",
+                      {{"simsource", kCrewSim}},
+                      "",
+                      "",
                       {"DepartureDate", "Origin", "Destination", "TravelAgent"}},
-        OperationCase{kVrds + "GetTravelInfoList", {{"simsource", kCrewSim}}, "", ".",
+        OperationCase{kVrds + "GetTravelInfoList",
+                      {{"simsource", kCrewSim}},
+                      "",
+                      ".",
                       {"Status", "FlightNumber", "DepartureAirport", "ArrivalAirport", "DepartureTime"}},
-        OperationCase{kVrds + "GetUSVISABrf", {{"simsource", kCrewSim}}, "", "", {"ScheduleDate", "ScheduleTime", "Venue"}},
-        OperationCase{kVrds + "GetUSVISAInt", {{"simsource", kCrewSim}}, "", "", {"ScheduleDate", "ScheduleTime", "Venue"}},
-        OperationCase{kVrds + "GetMonthlyLoadTrans", {{"simsource", kCrewSim}}, "", ".",
+        OperationCase{
+            kVrds + "GetUSVISABrf", {{"simsource", kCrewSim}}, "", "", {"ScheduleDate", "ScheduleTime", "Venue"}},
+        OperationCase{
+            kVrds + "GetUSVISAInt", {{"simsource", kCrewSim}}, "", "", {"ScheduleDate", "ScheduleTime", "Venue"}},
+        OperationCase{kVrds + "GetMonthlyLoadTrans",
+                      {{"simsource", kCrewSim}},
+                      "",
+                      ".",
                       {"TransactionDate", "Amount", "NumberLoaded", "Status"}},
-        OperationCase{kVrds + "GetAllotteeWithSim", {{"kin_control_id", "20031"}}, "", "",
+        OperationCase{kVrds + "GetAllotteeWithSim",
+                      {{"kin_control_id", "20031"}},
+                      "",
+                      "",
                       {"KinControlID", "FullName", "sim_number", "Relation"}},
         OperationCase{kVrds + "GetAllotteeWithSim", {{"kin_control_id", "20033"}}, "", "", {"KinControlID", "Reason"}},
-        OperationCase{kVrds + "GetCrewAllotteeInfo",
-                      {{"controlID", "10021"}, {"lastName", ""}, {"firstName", ""}, {"middleName", ""},
-                       {"idNumber", ""}, {"kinControlID", ""}, {"isCrew", "False"}},
-                      "", ".",
-                      {"Relation", "ControlID", "KinControlID", "FullName", "CrewFirstName", "CrewMiddleName",
-                       "CrewLastName"}}));
+        OperationCase{
+            kVrds + "GetCrewAllotteeInfo",
+            {{"controlID", "10021"},
+             {"lastName", ""},
+             {"firstName", ""},
+             {"middleName", ""},
+             {"idNumber", ""},
+             {"kinControlID", ""},
+             {"isCrew", "False"}},
+            "",
+            ".",
+            {"Relation", "ControlID", "KinControlID", "FullName", "CrewFirstName", "CrewMiddleName", "CrewLastName"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Content, HttpOperations,
     ::testing::Values(
-        OperationCase{kKdx + "api/modules/getmodules", {{"is_crew", "1"}}, "", ".",
+        OperationCase{kKdx + "api/modules/getmodules",
+                      {{"is_crew", "1"}},
+                      "",
+                      ".",
                       {"id", "mobile_app_module", "for_subscriber", "requires_pin"}},
-        OperationCase{kKdx + "api/system/checkupdates", {{"recipient_control_id", "10021"}}, "", "",
+        OperationCase{kKdx + "api/system/checkupdates",
+                      {{"recipient_control_id", "10021"}},
+                      "",
+                      "",
                       {"new_message_count", "app_version", "privacy_policy_version", "latest_news", "latest_promotion",
                        "careers_count"}},
         OperationCase{kKdx + "api/greetings/getall", {{"page_number", "0"}}, "", "greetings", {"id", "content"}},
         OperationCase{kKdx + "API/system/getPrivacyPolicy", {}, "", "", {"content", "version"}},
-        OperationCase{kKdx + "api/news/getall", {{"page_number", "0"}}, "", "news",
-                      {"title", "entry_date", "body", "image_url"}},
-        OperationCase{kKdx + "api/promotions/getall", {{"page_number", "0"}}, "", "promotions",
+        OperationCase{
+            kKdx + "api/news/getall", {{"page_number", "0"}}, "", "news", {"title", "entry_date", "body", "image_url"}},
+        OperationCase{kKdx + "api/promotions/getall",
+                      {{"page_number", "0"}},
+                      "",
+                      "promotions",
                       {"title", "entry_date", "description", "image_url"}},
-        OperationCase{kKdx + "api/careers/getall", {{"page_number", "0"}}, "", "careers",
+        OperationCase{kKdx + "api/careers/getall",
+                      {{"page_number", "0"}},
+                      "",
+                      "careers",
                       {"title", "entry_date", "description", "image_url"}},
         OperationCase{kKdx + "api/links/getall", {{"page_number", "0"}}, "", "links", {"title", "link", "image_url"}},
-        OperationCase{kKdx + "API/help/getAll", {{"page_number", "0"}}, "", "Help",
-                      {"title", "entry_date", "body", "image_url"}},
-        OperationCase{kKdx + "api/mercavo/getall", {{"category", "HOME & LIVING"}}, "", "mercavo",
+        OperationCase{
+            kKdx + "API/help/getAll", {{"page_number", "0"}}, "", "Help", {"title", "entry_date", "body", "image_url"}},
+        OperationCase{kKdx + "api/mercavo/getall",
+                      {{"category", "HOME & LIVING"}},
+                      "",
+                      "mercavo",
                       {"description", "price", "link", "image_url"}},
-        OperationCase{kKdx + "api/subscriptions/getsubscriptions", {{"control_id", "10021"}}, "", ".",
+        OperationCase{kKdx + "api/subscriptions/getsubscriptions",
+                      {{"control_id", "10021"}},
+                      "",
+                      ".",
                       {"id", "subscriber_id", "name", "status", "sim_number", "monthly_load_plan", "lock_in_period"}},
         OperationCase{kKdx + "api/subscriptions/getlockinperiod", {}, "", ".", {"id", "lock_in_period"}},
         OperationCase{kKdx + "api/subscriptions/getloadplan", {}, "", ".", {"id", "load_plan"}},
-        OperationCase{kKdx + "api/subscriptions/gethandsets", {{"load_plan_id", "6"}}, "", ".",
+        OperationCase{kKdx + "api/subscriptions/gethandsets",
+                      {{"load_plan_id", "6"}},
+                      "",
+                      ".",
                       {"id", "title", "price", "link", "image_url"}}));
 
 class HttpContent : public ::testing::Test {
@@ -139,7 +193,8 @@ TEST_F(HttpContent, ModuleListsPerUserTypeCarryTheirIdsAndDividers)
     const auto crew = names("1");
     const auto allottee = names("2");
     EXPECT_EQ(crew.front(), "0:=modules_divider=");
-    for (const char* expected : {"6:Payslip", "1:News and Updates", "2:Promotions", "-1:Careers", "3:Messenger", "33:Log Out"})
+    for (const char* expected :
+         {"6:Payslip", "1:News and Updates", "2:Promotions", "-1:Careers", "3:Messenger", "33:Log Out"})
         EXPECT_NE(std::find(crew.begin(), crew.end(), expected), crew.end()) << expected;
     for (const char* expected : {"26:Allotment Info", "21:News and Updates", "23:Messenger", "36:Log Out"})
         EXPECT_NE(std::find(allottee.begin(), allottee.end(), expected), allottee.end()) << expected;
@@ -189,12 +244,12 @@ TEST_F(HttpContent, UpdateCountersFollowNewContentAndWaitingMessages)
     const auto before = counters();
     server_.store().addEntry("news", "", Entry{"", Fields{{"title", "Port strike ends"}}});
     crew.get(kKdx + "api/messenger/pushmessage?" +
-               HttpClient::query({{"sender_control_id", "10021"}, {"recipient_control_id", "20031"}, {"message", "Hi"}}));
+             HttpClient::query({{"sender_control_id", "10021"}, {"recipient_control_id", "20031"}, {"message", "Hi"}}));
     const auto after = counters();
     EXPECT_EQ(std::stoi(after.text("latest_news")), std::stoi(before.text("latest_news")) + 1);
     EXPECT_EQ(std::stoi(after.text("new_message_count")), std::stoi(before.text("new_message_count")) + 1);
     EXPECT_EQ(after.text("careers_count"), before.text("careers_count"));
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

@@ -92,7 +92,11 @@ TEST_F(HttpSignIn, EachSignInEndsWithItsOwnTokenAndOnlyARightCodeGivesOne)
     EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{64}"))) << first;
     EXPECT_NE(first, second);
     EXPECT_EQ(XmlAnswer(call("GetValidateSimCardWithCode", {{"simCardNumber", kCrewSim}, {"code", "12345"}}).body)
-                  .root().child("session_token").type(), pugi::node_null) << "an expired code gives no token";
+                  .root()
+                  .child("session_token")
+                  .type(),
+              pugi::node_null)
+        << "an expired code gives no token";
     for (const auto& token : {first, second}) {
         HttpClient phone(server_.port(), token);
         EXPECT_EQ(phone.get("/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021").status, 200)
@@ -117,15 +121,19 @@ TEST_F(HttpSignIn, ASessionEndsThirtyDaysAfterItsLastUse)
 
 TEST_F(HttpSignIn, WrongPasswordOrUnknownUserGivesAnAnswerWithoutChildren)
 {
-    EXPECT_TRUE(XmlAnswer::children(XmlAnswer(call("GetUsernamePassword", {{"Username", "juan.delacruz"}, {"Password", "nope"}}).body).root()).empty());
-    EXPECT_TRUE(XmlAnswer::children(XmlAnswer(call("GetUsernamePassword", {{"Username", "nobody"}, {"Password", "x"}}).body).root()).empty());
+    EXPECT_TRUE(
+        XmlAnswer::children(
+            XmlAnswer(call("GetUsernamePassword", {{"Username", "juan.delacruz"}, {"Password", "nope"}}).body).root())
+            .empty());
+    EXPECT_TRUE(XmlAnswer::children(
+                    XmlAnswer(call("GetUsernamePassword", {{"Username", "nobody"}, {"Password", "x"}}).body).root())
+                    .empty());
     EXPECT_EQ(server_.sms().count(), 0u);
 }
 
 TEST_F(HttpSignIn, PasswordLocksAfterFiveWrongTriesForFifteenMinutes)
 {
-    for (int i = 0; i < SignInService::kMaxGuesses; ++i)
-        EXPECT_EQ(login("wrong"), "");
+    for (int i = 0; i < SignInService::kMaxGuesses; ++i) EXPECT_EQ(login("wrong"), "");
     EXPECT_EQ(login("Seafarer#2024"), "") << "locked: even the right password is refused";
     server_.clock().advance(SignInService::kLockSeconds + 1);
     EXPECT_EQ(login("Seafarer#2024"), "10021");
@@ -135,8 +143,7 @@ TEST_F(HttpSignIn, PasswordLocksAfterFiveWrongTriesForFifteenMinutes)
 // unknown one and a wrong password apart.
 TEST_F(HttpSignIn, ALockedSignInCostsTheSameCheckAsAnyOther)
 {
-    for (int i = 0; i < SignInService::kMaxGuesses; ++i)
-        login("wrong");
+    for (int i = 0; i < SignInService::kMaxGuesses; ++i) login("wrong");
     for (const auto& [username, password] : {std::pair{"juan.delacruz", "Seafarer#2024"}, std::pair{"nobody", "x"},
                                              std::pair{"maria.delacruz", "wrong"}}) {
         const auto before = server_.hasher().verifications();
@@ -149,8 +156,7 @@ TEST_F(HttpSignIn, CodeLocksAfterFiveWrongTriesOfTheSignInAndExpiresAfterFiveMin
 {
     ASSERT_EQ(login("Seafarer#2024"), "10021");
     const std::string code = server_.sms().lastCode(kCrewSim);
-    for (int i = 0; i < SignInService::kMaxGuesses; ++i)
-        EXPECT_EQ(validateCode(wrong(code)), "INVALID");
+    for (int i = 0; i < SignInService::kMaxGuesses; ++i) EXPECT_EQ(validateCode(wrong(code)), "INVALID");
     EXPECT_EQ(validateCode(code), "EXPIRED");
 
     server_.clock().advance(SignInService::kResendIntervalSeconds);
@@ -188,10 +194,8 @@ TEST_F(HttpSignIn, ResendingForADayAfterOneSignInSendsFewCodesAndNoneWorksAfterT
         server_.clock().advance(60);
         const auto reply = call("MobileAppResendCode", {{"sim_number", kCrewSim}});
         ASSERT_TRUE(reply.status == 200 || reply.status == 409) << minute << ": " << reply.status;
-        if (reply.status == 200)
-            code = server_.sms().lastCode(kCrewSim);
-        if (validateCode(wrong(code)) == "INVALID")
-            ++guesses;
+        if (reply.status == 200) code = server_.sms().lastCode(kCrewSim);
+        if (validateCode(wrong(code)) == "INVALID") ++guesses;
     }
     EXPECT_EQ(server_.sms().count(), 1u + SignInService::kMaxResends);
     EXPECT_EQ(guesses, SignInService::kMaxGuesses);
@@ -229,8 +233,7 @@ TEST_F(HttpSignIn, CodesPerSimAreCappedPerDay)
 
 TEST_F(HttpSignIn, PinLocksAfterFiveWrongTriesForFifteenMinutes)
 {
-    for (int i = 0; i < SignInService::kMaxGuesses; ++i)
-        EXPECT_EQ(validatePin("9999"), "false");
+    for (int i = 0; i < SignInService::kMaxGuesses; ++i) EXPECT_EQ(validatePin("9999"), "false");
     EXPECT_EQ(validatePin("1234"), "false") << "locked: even the right PIN is refused";
     server_.clock().advance(SignInService::kLockSeconds + 1);
     EXPECT_EQ(validatePin("1234"), "true");
@@ -277,5 +280,5 @@ TEST_F(HttpSignIn, SecretQueriesAreKeptOutOfTheAccessLog)
     EXPECT_FALSE(server_.router().hasSecretQuery(kVrds + "GetPayrollInfo"));
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

@@ -43,8 +43,7 @@ public:
         std::mt19937 random(static_cast<unsigned>(size));
         std::string& bytes = bytes_[name];
         bytes.resize(size);
-        for (char& byte : bytes)
-            byte = static_cast<char>(random());
+        for (char& byte : bytes) byte = static_cast<char>(random());
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
         return bytes;
     }
@@ -57,9 +56,9 @@ private:
 
 struct Case {
     const char* name;
-    std::size_t size;                // of the picture asked for
-    std::size_t rate;                // the link's speed towards the client (0: open)
-    std::chrono::milliseconds pause; // if any, the client reads nothing this long, then the link opens
+    std::size_t size;                 // of the picture asked for
+    std::size_t rate;                 // the link's speed towards the client (0: open)
+    std::chrono::milliseconds pause;  // if any, the client reads nothing this long, then the link opens
     bool whole;
 };
 
@@ -109,5 +108,5 @@ TEST(HttpSlowAnswer, AnAnswerIsWrittenWhileTheClientTakesItAndCutWhenItStopsOrDr
     }
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

@@ -36,15 +36,15 @@ ServerLimits scaledLimits()
 std::string header(std::size_t contentLength, std::size_t padding = 0)
 {
     return "POST /KDXMobileAPI/api/messenger/pushmessage HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-           "X-Padding: " + std::string(padding, 'p') + "\r\nContent-Length: " + std::to_string(contentLength) +
-           "\r\n\r\n";
+           "X-Padding: " +
+           std::string(padding, 'p') + "\r\nContent-Length: " + std::to_string(contentLength) + "\r\n\r\n";
 }
 
 struct Case {
     const char* name;
-    std::string atOnce;      // sent on an open link
-    std::size_t rate;        // then the link slows to this many bytes a second ...
-    std::string slowly;      // ... for these
+    std::string atOnce;  // sent on an open link
+    std::size_t rate;    // then the link slows to this many bytes a second ...
+    std::string slowly;  // ... for these
     bool answered;
 };
 
@@ -70,8 +70,7 @@ TEST(HttpSlowUpload, ARequestIsReadWhileItKeepsComingAndCutWhenItStallsOrDrips)
         const timeval wait{10, 0};
         ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         net::write(socket, net::buffer(c.atOnce));
-        for (int i = 0; i < 500 && link.rules().stats().up < c.atOnce.size(); ++i)
-            std::this_thread::sleep_for(2ms);
+        for (int i = 0; i < 500 && link.rules().stats().up < c.atOnce.size(); ++i) std::this_thread::sleep_for(2ms);
         link.rules().shape(Shaping{0ms, c.rate, 0});
         net::write(socket, net::buffer(c.slowly));
 
@@ -86,5 +85,5 @@ TEST(HttpSlowUpload, ARequestIsReadWhileItKeepsComingAndCutWhenItStallsOrDrips)
     }
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

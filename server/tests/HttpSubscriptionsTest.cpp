@@ -28,11 +28,21 @@ class HttpSubscriptions : public ::testing::Test {
 protected:
     std::map<std::string, std::string> application()
     {
-        return {{"control_id", "10021"},        {"subscriber_id", "20032"},  {"sim_number", "09391234567"},
-                {"monthly_load_plan_id", "2"},  {"lock_in_period_id", "2"},  {"fund_source_id", "20031"},
-                {"for_delivery", "false"},      {"contact_person", ""},      {"contact_number", ""},
-                {"address_line_1", ""},         {"address_line_2", ""},      {"city", ""},
-                {"zip_code", ""},               {"handset_id", "0"},         {"contract_duration", "6"}};
+        return {{"control_id", "10021"},
+                {"subscriber_id", "20032"},
+                {"sim_number", "09391234567"},
+                {"monthly_load_plan_id", "2"},
+                {"lock_in_period_id", "2"},
+                {"fund_source_id", "20031"},
+                {"for_delivery", "false"},
+                {"contact_person", ""},
+                {"contact_number", ""},
+                {"address_line_1", ""},
+                {"address_line_2", ""},
+                {"city", ""},
+                {"zip_code", ""},
+                {"handset_id", "0"},
+                {"contract_duration", "6"}};
     }
     HttpReply subscribe(const std::map<std::string, std::string>& form)
     {
@@ -61,24 +71,24 @@ TEST_F(HttpSubscriptions, ApplicationIdComesFirstAndItsPicturesAreStoredUnderIt)
     ASSERT_EQ(upload("UploadSalaryCertificate", MultipartBody::build({{"id", id}}, "file", kJpeg + "3")).status, 200);
     EXPECT_EQ(readFile(server_.uploads() / id / "salary_certificate.jpg"), kJpeg + "3");
     const XmlAnswer list(client_.get(kSubscriptions + "getsubscriptions?control_id=10021").body);
-    EXPECT_EQ(XmlAnswer::children(list.root()).back().child("status").text().as_string(), std::string("PENDING APPROVAL"));
+    EXPECT_EQ(XmlAnswer::children(list.root()).back().child("status").text().as_string(),
+              std::string("PENDING APPROVAL"));
 }
 
 TEST_F(HttpSubscriptions, ApplicationsThatDoNotHoldTogetherAreRefused)
 {
     const std::vector<std::pair<std::map<std::string, std::string>, int>> cases = {
-        {{{"subscriber_id", "20041"}}, 403},               // another crew member's allottee
-        {{{"sim_number", "09999999999"}}, 400},            // not the subscriber's SIM
+        {{{"subscriber_id", "20041"}}, 403},     // another crew member's allottee
+        {{{"sim_number", "09999999999"}}, 400},  // not the subscriber's SIM
         {{{"monthly_load_plan_id", "42"}}, 400},
         {{{"contract_duration", "7"}}, 400},
-        {{{"handset_id", "6"}}, 400},                      // offered for 9 months, not 6
-        {{{"for_delivery", "true"}}, 400},                 // delivery without an address
+        {{{"handset_id", "6"}}, 400},       // offered for 9 months, not 6
+        {{{"for_delivery", "true"}}, 400},  // delivery without an address
         {{{"fund_source_id", "20041"}}, 403},
     };
     for (const auto& [changes, status] : cases) {
         auto form = application();
-        for (const auto& [name, value] : changes)
-            form[name] = value;
+        for (const auto& [name, value] : changes) form[name] = value;
         EXPECT_EQ(subscribe(form).status, status) << changes.begin()->first;
     }
     auto missing = application();
@@ -102,14 +112,14 @@ TEST_F(HttpSubscriptions, BrokenOrForeignUploadsAreRefused)
     const std::vector<std::pair<std::string, int>> bodies = {
         {good.substr(0, good.size() - 4), 400},                           // no closing boundary
         {"--wrong\r\n" + good.substr(kBoundary.size() + 4), 400},         // starts with another boundary
-        {MultipartBody::build({{"id", "1"}}, "picture", kJpeg), 400},                // no part named "file"
-        {MultipartBody::build({}, "file", kJpeg), 400},                              // no id
-        {MultipartBody::build({{"id", "1"}}, "file", "GIF89a..."), 415},             // not a JPEG
+        {MultipartBody::build({{"id", "1"}}, "picture", kJpeg), 400},     // no part named "file"
+        {MultipartBody::build({}, "file", kJpeg), 400},                   // no id
+        {MultipartBody::build({{"id", "1"}}, "file", "GIF89a..."), 415},  // not a JPEG
         {MultipartBody::build({{"id", "1"}}, "file", "\xFF\xD8\xFF\xE0 not coded"), 415},  // only its first bytes
         {MultipartBody::build({{"id", "1"}}, "file", kJpeg.substr(0, kJpeg.size() * 2 / 3)), 415},  // cut short
-        {MultipartBody::build({{"id", "1"}}, "file", hugeJpegHeader()), 415},        // past the largest size
-        {MultipartBody::build({{"id", "999"}}, "file", kJpeg), 404},                 // no such application
-        {MultipartBody::build({{"id", "1"}, {"id", "2"}}, "file", kJpeg), 400},      // repeated field
+        {MultipartBody::build({{"id", "1"}}, "file", hugeJpegHeader()), 415},    // past the largest size
+        {MultipartBody::build({{"id", "999"}}, "file", kJpeg), 404},             // no such application
+        {MultipartBody::build({{"id", "1"}, {"id", "2"}}, "file", kJpeg), 400},  // repeated field
     };
     for (const auto& [body, status] : bodies)
         EXPECT_EQ(upload("UploadSalaryCertificate", body).status, status) << body.substr(0, 60);
@@ -121,8 +131,9 @@ TEST_F(HttpSubscriptions, CashOutIsTakenOnceForASubscriptionWaitingForPayment)
 {
     // Seeded subscription 1 waits for payment; 2 is active.
     const auto cashier = [&](const std::string& id, const std::string& orNumber) {
-        return upload("CashOutPayment", MultipartBody::build({{"id", id}, {"cash_out_payment_method", "true"}, {"or_number", orNumber}},
-                                                  "bank_deposit", kJpeg));
+        return upload("CashOutPayment",
+                      MultipartBody::build({{"id", id}, {"cash_out_payment_method", "true"}, {"or_number", orNumber}},
+                                           "bank_deposit", kJpeg));
     };
     EXPECT_EQ(cashier("1", "Enter OR #  here").status, 400) << "the placeholder is no OR number";
     EXPECT_EQ(cashier("2", "OR-5531").status, 409);
@@ -139,8 +150,10 @@ TEST_F(HttpSubscriptions, ReloadAnswersWithTextAndRecordsTheTransaction)
     const std::string vrds = "/QuorlinVRDSWebAPI/API/MobileApp/";
     const auto load = [&](const std::string& amount, const std::string& number) {
         return client_.get("/MobileReloadAPI/API/MobileReload/VerifyLoadRequest?" +
-                           HttpClient::query({{"srcMobileNumbers", "09171234567"}, {"AmountToLoad", amount},
-                                              {"NumberToLoad", number}, {"varRRN", std::string(28, '7')},
+                           HttpClient::query({{"srcMobileNumbers", "09171234567"},
+                                              {"AmountToLoad", amount},
+                                              {"NumberToLoad", number},
+                                              {"varRRN", std::string(28, '7')},
                                               {"IsFromApp", "true"}}));
     };
     // Without a recent PIN check the buyer is told so in words, and nothing is bought.
@@ -169,5 +182,5 @@ TEST_F(HttpSubscriptions, ReloadAnswersWithTextAndRecordsTheTransaction)
     EXPECT_EQ(XmlAnswer::children(after.root()).size(), XmlAnswer::children(history.root()).size());
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 namespace velmora::test {
 namespace {
@@ -53,8 +53,7 @@ TEST_F(SeedLoaderTest, DemoSeedLoadsOnceIntoAnEmptyStore)
     for (const char* category : {"FASHION", "ELECTRONICS", "HOME & LIVING", "APPLIANCES", "HEALTH & BEAUTY",
                                  "FOOD & CAKES", "AUTOMOTIVE", "E-LOAD", "INSTITUTIONAL"})
         EXPECT_GT(store_->countEntries("mercavo", category), 0) << category;
-    for (const char* duration : {"3", "6", "9"})
-        EXPECT_GT(store_->countEntries("handsets", duration), 0) << duration;
+    for (const char* duration : {"3", "6", "9"}) EXPECT_GT(store_->countEntries("handsets", duration), 0) << duration;
     const auto users = store_->countUsers();
     EXPECT_FALSE(load(demo)) << "a seed loads only into an empty store";
     EXPECT_EQ(store_->countUsers(), users);
@@ -65,13 +64,15 @@ TEST_F(SeedLoaderTest, FaultsNameTheirPlaceAndLoadNothing)
     const std::string user = R"({"control_id": "1", "username": "a", "password": "secret1", "type": "crew",
                                  "first_name": "A", "last_name": "B", "sim_number": "09170000000"})";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"{\"users\": [" + user + "], \"owned\": {\"GetPEME\": {\"1\": [{\"Doctor\": \"x\"}]}}}", "not a field of GetPEME"},
+        {"{\"users\": [" + user + "], \"owned\": {\"GetPEME\": {\"1\": [{\"Doctor\": \"x\"}]}}}",
+         "not a field of GetPEME"},
         {"{\"users\": [" + user + "], \"collections\": {\"mercavo\": []}}", "belongs to owners"},
         {"{\"users\": [" + user + "], \"collections\": {\"gossip\": []}}", "no collection named"},
         {R"({"users": [{"control_id": "100", "type": "crew", "first_name": "A", "last_name": "B"}]})", "reserved"},
         {R"({"users": [{"control_id": "7", "type": "crew", "first_name": "A", "last_name": "B", "sim_number": "123"}]})",
          "not 11 digits"},
-        {R"({"users": [{"control_id": "7", "type": "captain", "first_name": "A", "last_name": "B"}]})", "users[0].type"},
+        {R"({"users": [{"control_id": "7", "type": "captain", "first_name": "A", "last_name": "B"}]})",
+         "users[0].type"},
         {"{\"users\": [" + user + "], \"relations\": [{\"crew\": \"1\", \"kin\": \"9\", \"relation\": \"SON\"}]}",
          "relations[0]"},
         {R"({"users": [], "surprise": 1})", "unknown member"},
@@ -88,5 +89,5 @@ TEST_F(SeedLoaderTest, FaultsNameTheirPlaceAndLoadNothing)
     }
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

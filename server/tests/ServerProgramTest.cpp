@@ -5,18 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <optional>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
+#include <regex>
 
 namespace velmora::test {
 namespace {
@@ -44,8 +44,7 @@ protected:
         EXPECT_EQ(pipe(out), 0);
         pid_ = fork();
         if (pid_ == 0) {
-            if (descriptors)
-                setrlimit(RLIMIT_NOFILE, &*descriptors);
+            if (descriptors) setrlimit(RLIMIT_NOFILE, &*descriptors);
             dup2(out[1], STDOUT_FILENO);
             std::freopen((dir_ / "log").c_str(), "w", stderr);
             const std::string store = "sqlite:" + (dir_ / "s.sqlite").string();
@@ -58,8 +57,7 @@ protected:
         close(out[1]);
         std::string line;
         char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
         close(out[0]);
         return line;
     }
@@ -86,7 +84,8 @@ TEST_F(ServerProgram, ServesOnAFreePortAndStopsCleanlyOnSigterm)
         std::smatch code;
         const std::string outbox = file("outbox");
         ASSERT_TRUE(std::regex_search(outbox, code, std::regex("code is (\\d{5})"))) << outbox;
-        const auto valid = client.get(vrds + "GetValidateSimCardWithCode?simCardNumber=09171234567&code=" + code.str(1));
+        const auto valid =
+            client.get(vrds + "GetValidateSimCardWithCode?simCardNumber=09171234567&code=" + code.str(1));
         token = XmlAnswer(valid.body).text("session_token");
         ASSERT_EQ(token.size(), 64u) << valid.body;
         client.setToken(token);
@@ -120,7 +119,8 @@ TEST_F(ServerProgram, OutOfDescriptorsClosesTheOldestIdleAndServesOn)
     ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
     const auto port = static_cast<unsigned short>(std::stoi(first.substr(first.rfind(':') + 1)));
     const std::string limits = file(("/proc/" + std::to_string(pid_) + "/limits").c_str());
-    EXPECT_TRUE(std::regex_search(limits, std::regex("Max open files +64 +64 "))) << "soft limit raised to the hard one";
+    EXPECT_TRUE(std::regex_search(limits, std::regex("Max open files +64 +64 ")))
+        << "soft limit raised to the hard one";
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -137,16 +137,14 @@ TEST_F(ServerProgram, OutOfDescriptorsClosesTheOldestIdleAndServesOn)
     char byte = 0;
     EXPECT_EQ(recv(idle.front(), &byte, 1, 0), 0) << "the connection idle the longest was closed";
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    for (const int fd : idle)
-        close(fd);
+    for (const int fd : idle) close(fd);
     ASSERT_EQ(kill(pid_, SIGTERM), 0);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
 
     const std::string log = file("log");
     std::ptrdiff_t acceptLines = 0;
-    for (auto at = log.find("accept: "); at != std::string::npos; at = log.find("accept: ", at + 1))
-        ++acceptLines;
+    for (auto at = log.find("accept: "); at != std::string::npos; at = log.find("accept: ", at + 1)) ++acceptLines;
     EXPECT_GE(acceptLines, 1) << "the limit was reached";
     EXPECT_LE(acceptLines, seconds.count() + 2) << "at most one accept line a second";
 }
@@ -157,5 +155,5 @@ TEST_F(ServerProgram, RefusesAnUnknownOptionWithUsage)
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 namespace velmora::test {
 namespace {
@@ -149,8 +149,7 @@ TEST_F(SqliteSnapshot, TheWalStaysBoundedWithCheckpointsOffTheWritePath)
         for (int i = 0; i < c.writes; ++i) {
             const std::vector<SqlValue> params{SqlValue(std::int64_t{i})};
             connection.run("INSERT INTO items (n) VALUES (?)", params);
-            if (c.idleBetweenWrites)
-                connection.idle();
+            if (c.idleBetweenWrites) connection.idle();
         }
         const auto walBytes = std::filesystem::file_size(path_ + "-wal");
         EXPECT_LT(walBytes, static_cast<std::uintmax_t>(c.boundFrames) * (4096 + 24)) << c.name;
@@ -169,7 +168,8 @@ TEST_F(SqliteSnapshot, ThePoolTellsOnlyFreeConnectionsThatTheyAreIdle)
         void idle() override { ++*idles; }
     };
     std::atomic<int> idles{0};
-    ConnectionPool pool(1, [&] { return std::make_unique<Counting>(&idles); }, 1ms);
+    ConnectionPool pool(
+        1, [&] { return std::make_unique<Counting>(&idles); }, 1ms);
     int whileLeased = 0;
     {
         auto lease = pool.acquire();
@@ -178,10 +178,9 @@ TEST_F(SqliteSnapshot, ThePoolTellsOnlyFreeConnectionsThatTheyAreIdle)
         std::this_thread::sleep_for(20ms);
         EXPECT_EQ(idles.load(), whileLeased);
     }
-    for (int i = 0; i < 1000 && idles.load() == whileLeased; ++i)
-        std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 1000 && idles.load() == whileLeased; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_GT(idles.load(), whileLeased);
 }
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

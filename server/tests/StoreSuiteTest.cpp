@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 namespace velmora::test {
 namespace {
@@ -30,8 +30,7 @@ protected:
             return;
         }
         const char* conninfo = std::getenv("VELMORA_TEST_POSTGRES");
-        if (!conninfo)
-            GTEST_SKIP() << "VELMORA_TEST_POSTGRES is not set; server/tests/with-postgres.sh sets it";
+        if (!conninfo) GTEST_SKIP() << "VELMORA_TEST_POSTGRES is not set; server/tests/with-postgres.sh sets it";
         conninfo_ = conninfo;
         PGconn* admin = PQconnectdb(conninfo);
         ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
@@ -43,13 +42,11 @@ protected:
     void TearDown() override
     {
         store_.reset();
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_);
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
     std::unique_ptr<Store> open()
     {
-        if (GetParam() == Engine::Sqlite)
-            return std::make_unique<SqliteStore>((dir_ / "store.sqlite").string(), 8);
+        if (GetParam() == Engine::Sqlite) return std::make_unique<SqliteStore>((dir_ / "store.sqlite").string(), 8);
         return std::make_unique<PostgresStore>(conninfo_, 8);
     }
     Store& store() { return *store_; }
@@ -70,10 +67,8 @@ protected:
     static void inParallel(int threads, const Work& work)
     {
         std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&work, t] { work(t); });
-        for (auto& thread : pool)
-            thread.join();
+        for (int t = 0; t < threads; ++t) pool.emplace_back([&work, t] { work(t); });
+        for (auto& thread : pool) thread.join();
     }
 
     std::filesystem::path dir_;
@@ -87,7 +82,11 @@ TEST_P(StoreSuite, PeopleAreFoundByEachKeyAndKeysStayUnique)
     User noSignIn = person("20033", "", UserType::Allottee);
     noSignIn.username.clear();
     store().addUser(noSignIn);
-    store().addUser([] { User u = person("20034", "", UserType::Allottee); u.username.clear(); return u; }());
+    store().addUser([] {
+        User u = person("20034", "", UserType::Allottee);
+        u.username.clear();
+        return u;
+    }());
     EXPECT_EQ(store().userBySim("09171234567")->controlId, "10021");
     EXPECT_EQ(store().userByUsername("user10021")->simNumber, "09171234567");
     EXPECT_EQ(store().userByControlId("20033")->type, UserType::Allottee);
@@ -103,8 +102,7 @@ TEST_P(StoreSuite, ParallelGuessesNeverExceedTheLimit)
     std::atomic<int> granted = 0;
     inParallel(10, [&](int) {
         for (int i = 0; i < 3; ++i) {
-            if (store().claimAttempt("pin", "10021", 1000, 5))
-                ++granted;
+            if (store().claimAttempt("pin", "10021", 1000, 5)) ++granted;
         }
     });
     EXPECT_EQ(granted, 5);
@@ -130,8 +128,7 @@ TEST_P(StoreSuite, SimCodesKeepTheResendIntervalTriesAndExpiry)
     EXPECT_EQ(store().simChallenge("09171234567")->codeHash, "h1");
     std::atomic<int> tries = 0;
     inParallel(8, [&](int) {
-        if (store().claimSimAttempt("09171234567", 1100, 5))
-            ++tries;
+        if (store().claimSimAttempt("09171234567", 1100, 5)) ++tries;
     });
     EXPECT_EQ(tries, 5);
     ASSERT_TRUE(store().putSimChallenge({"09171234567", "h3", 1100, 1400, 0, 1100}, interval(1041)));
@@ -177,7 +174,8 @@ TEST_P(StoreSuite, ACodeHoldsOneSessionAndOnceConfirmedGivesWayToANewCode)
     EXPECT_EQ(store().countSessions(0), 3) << "sessions of no sign-in never collide";
     EXPECT_TRUE(store().putSimChallenge({"09171234567", "h2", 1020, 1320, 0, 1020}, interval(991))) << "h1 signed in";
     EXPECT_EQ(store().simChallenge("09171234567")->codeHash, "h2");
-    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h3", 1030, 1330, 0, 1030}, interval(1001))) << "h2 is waiting";
+    EXPECT_FALSE(store().putSimChallenge({"09171234567", "h3", 1030, 1330, 0, 1030}, interval(1001)))
+        << "h2 is waiting";
 }
 
 TEST_P(StoreSuite, SessionsExpireUnusedAreTouchedOnceAnIntervalAndEndPerPerson)
@@ -242,12 +240,13 @@ TEST_P(StoreSuite, TheUpdateChecksSessionReadRefusesUnknownAndExpiredTokens)
 TEST_P(StoreSuite, EntriesComeInTheirOrderWithPagesAndKeys)
 {
     for (int i = 1; i <= 5; ++i)
-        store().addEntry("news", "", Entry{"k" + std::to_string(i), Fields{{"title", "t" + std::to_string(i)}, {"body", "a\nb & <c>"}}});
+        store().addEntry(
+            "news", "",
+            Entry{"k" + std::to_string(i), Fields{{"title", "t" + std::to_string(i)}, {"body", "a\nb & <c>"}}});
     store().addEntry("news", "other", Entry{"", Fields{{"title", "elsewhere"}}});
     const auto titles = [](const std::vector<Entry>& entries) {
         std::vector<std::string> out;
-        for (const auto& e : entries)
-            out.push_back(e.fields.get("title"));
+        for (const auto& e : entries) out.push_back(e.fields.get("title"));
         return out;
     };
     EXPECT_EQ(titles(store().entries("news", "", EntryOrder::Newest, 0, 2)), (std::vector<std::string>{"t5", "t4"}));
@@ -260,8 +259,7 @@ TEST_P(StoreSuite, EntriesComeInTheirOrderWithPagesAndKeys)
 TEST_P(StoreSuite, ConcurrentLeasesHandEachMessageToOnePullOnly)
 {
     constexpr int kMessages = 300;
-    for (int i = 0; i < kMessages; ++i)
-        store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000});
+    for (int i = 0; i < kMessages; ++i) store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000});
     std::mutex mutex;
     std::multiset<std::int64_t> taken;
     inParallel(8, [&](int t) {
@@ -270,8 +268,7 @@ TEST_P(StoreSuite, ConcurrentLeasesHandEachMessageToOnePullOnly)
             const auto leased = store().leaseMessages("20031", token, 2000, 2030, 7);
             store().settleLease(token, true);
             std::lock_guard lock(mutex);
-            for (const auto& message : leased)
-                taken.insert(message.id);
+            for (const auto& message : leased) taken.insert(message.id);
         }
     });
     EXPECT_EQ(taken.size(), static_cast<std::size_t>(kMessages));
@@ -284,8 +281,7 @@ TEST_P(StoreSuite, ReleasedOrExpiredLeasesAreHandedOutAgainInOrder)
     EXPECT_EQ(store().anyLeasable("20031", 1000), std::nullopt) << "no such person";
     store().addUser(person("20031", "", UserType::Allottee));
     EXPECT_EQ(store().anyLeasable("20031", 1000), false);
-    for (int i = 0; i < 3; ++i)
-        store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000});
+    for (int i = 0; i < 3; ++i) store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000});
     EXPECT_EQ(store().anyLeasable("20031", 1000), true);
     const auto first = store().leaseMessages("20031", "a", 2000, 2030, 10);
     ASSERT_EQ(first.size(), 3u);
@@ -324,7 +320,8 @@ TEST_P(StoreSuite, AClientIdIsStoredOncePerSenderEvenWhenRepeatedAtOnce)
     store().addMessage(Message{0, "10021", "20031", "no key", 1000, ""});
     store().addMessage(Message{0, "10021", "20031", "no key", 1000, ""});
     EXPECT_EQ(store().countWaitingMessages("20031"), 4);
-    EXPECT_NE(store().addFleetResponse(FleetResponse{0, fleetMessage, "10022", "other", 1000, "c1"}), *replyIds.begin());
+    EXPECT_NE(store().addFleetResponse(FleetResponse{0, fleetMessage, "10022", "other", 1000, "c1"}),
+              *replyIds.begin());
     EXPECT_FALSE(store().fleetResponseByClientId("10021", "c2"));
 }
 
@@ -341,8 +338,7 @@ TEST_P(StoreSuite, AcknowledgedMessagesAreDeliveredOnlyForTheirRecipient)
     const auto ids = [&] {
         std::vector<std::int64_t> out;
         const auto messages = store().undeliveredMessages("20031", 50);
-        for (const auto& message : messages.value())
-            out.push_back(message.id);
+        for (const auto& message : messages.value()) out.push_back(message.id);
         return out;
     };
     EXPECT_EQ(ids(), mine) << "leased or not, in id order";
@@ -413,7 +409,8 @@ TEST_P(StoreSuite, WritesAtOnceEachSucceedOrFailOnTheirOwn)
     inParallel(kThreads, [&](int t) {
         for (int i = 0; i < kEach; ++i) {
             // Every third one repeats a control id another thread also writes: only one of them is stored.
-            const std::string controlId = i % 3 == 0 ? "dup" + std::to_string(i) : std::to_string(t) + "-" + std::to_string(i);
+            const std::string controlId =
+                i % 3 == 0 ? "dup" + std::to_string(i) : std::to_string(t) + "-" + std::to_string(i);
             try {
                 ids[t].insert(store().addUser(person(controlId, "")));
             } catch (const StoreError&) {
@@ -425,11 +422,9 @@ TEST_P(StoreSuite, WritesAtOnceEachSucceedOrFailOnTheirOwn)
     EXPECT_EQ(refused.load(), duplicated * (kThreads - 1));
     EXPECT_EQ(store().countUsers(), kThreads * kEach - refused.load());
     std::set<std::int64_t> all;
-    for (const auto& mine : ids)
-        all.insert(mine.begin(), mine.end());
+    for (const auto& mine : ids) all.insert(mine.begin(), mine.end());
     EXPECT_EQ(all.size(), static_cast<std::size_t>(store().countUsers())) << "each write got its own row's id";
-    for (int i = 0; i < kEach; i += 3)
-        EXPECT_TRUE(store().userByControlId("dup" + std::to_string(i)));
+    for (int i = 0; i < kEach; i += 3) EXPECT_TRUE(store().userByControlId("dup" + std::to_string(i)));
 }
 
 TEST_P(StoreSuite, ASecondServerSeesTheFirstsWritesWithinAMoment)
@@ -454,5 +449,5 @@ TEST_P(StoreSuite, ReopeningKeepsDataAndSchema)
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite, ::testing::Values(Engine::Sqlite));
 INSTANTIATE_TEST_SUITE_P(Postgres, StoreSuite, ::testing::Values(Engine::Postgres));
 
-} // namespace
-} // namespace velmora::test
+}  // namespace
+}  // namespace velmora::test

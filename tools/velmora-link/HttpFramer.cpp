@@ -41,7 +41,7 @@ private:
     HttpFramer::Start& start_;
 };
 
-} // namespace
+}  // namespace
 
 // Hides which of the two parser types runs behind one small interface.
 class HttpFramer::Parser {
@@ -75,9 +75,12 @@ private:
     FramingParser<isRequest> parser_;
 };
 
-} // namespace
+}  // namespace
 
-HttpFramer::HttpFramer(bool requests) : requests_(requests) { restart(); }
+HttpFramer::HttpFramer(bool requests) : requests_(requests)
+{
+    restart();
+}
 
 HttpFramer::~HttpFramer() = default;
 
@@ -92,8 +95,7 @@ void HttpFramer::restart()
 
 void HttpFramer::passThrough(const Sink& sink)
 {
-    if (!pending_.empty())
-        sink(Piece{pending_, nullptr, false});
+    if (!pending_.empty()) sink(Piece{pending_, nullptr, false});
     pending_.clear();
 }
 
@@ -120,14 +122,12 @@ void HttpFramer::feed(std::string_view bytes, const Sink& sink)
             passThrough(sink);
             return;
         }
-        if (used == 0)
-            break;
+        if (used == 0) break;
         const bool opens = !hadHeader && parser_->headerDone();
         const bool ends = parser_->done();
         sink(Piece{std::string_view(pending_).substr(offset, used), opens ? &start_ : nullptr, ends});
         offset += used;
-        if (ends)
-            restart();
+        if (ends) restart();
     }
     pending_.erase(0, offset);
 }
@@ -140,9 +140,8 @@ void HttpFramer::end(const Sink& sink)
     }
     error_code ec;
     parser_->putEof(ec);
-    if (!ec && parser_->done())
-        sink(Piece{std::string_view(), nullptr, true});
+    if (!ec && parser_->done()) sink(Piece{std::string_view(), nullptr, true});
     restart();
 }
 
-} // namespace velmora::link
+}  // namespace velmora::link

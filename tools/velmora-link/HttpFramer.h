@@ -50,4 +50,4 @@ private:
     Start start_;
 };
 
-} // namespace velmora::link
+}  // namespace velmora::link

@@ -8,30 +8,36 @@ using boost::system::error_code;
 
 namespace {
 
-const std::string kBadGateway = "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n"
-                                "Connection: close\r\n\r\nbad gateway\n";
+const std::string kBadGateway =
+    "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n"
+    "Connection: close\r\n\r\nbad gateway\n";
 
 bool interim(const HttpFramer::Piece& piece)
 {
     return piece.start && piece.start->status >= 100 && piece.start->status < 200 && piece.start->status != 101;
 }
 
-} // namespace
+}  // namespace
 
 LinkConnection::LinkConnection(tcp::socket client, LinkRules& rules, bool framed)
-    : rules_(rules), framed_(framed), client_(std::move(client)), upstream_(client_.get_executor()),
-      toUpstream_(upstream_, {[this] { return PipeShape{rules_.shaping().delay, rules_.shaping().upBytesPerSecond}; },
+    : rules_(rules),
+      framed_(framed),
+      client_(std::move(client)),
+      upstream_(client_.get_executor()),
+      toUpstream_(upstream_, {[this] {
+                                  return PipeShape{rules_.shaping().delay, rules_.shaping().upBytesPerSecond};
+                              },
                               [](std::size_t) {},
                               [this] {
-                                  if (std::exchange(clientPaused_, false))
-                                      readClient();
+                                  if (std::exchange(clientPaused_, false)) readClient();
                               },
                               [] {}, [this] { closeAll(); }}),
-      toClient_(client_, {[this] { return PipeShape{rules_.shaping().delay, rules_.shaping().downBytesPerSecond}; },
+      toClient_(client_, {[this] {
+                              return PipeShape{rules_.shaping().delay, rules_.shaping().downBytesPerSecond};
+                          },
                           [this](std::size_t bytes) { rules_.countDown(bytes); },
                           [this] {
-                              if (std::exchange(upstreamPaused_, false))
-                                  readUpstream();
+                              if (std::exchange(upstreamPaused_, false)) readUpstream();
                           },
                           [this] { closeAll(); }, [this] { closeAll(); }})
 {
@@ -42,8 +48,7 @@ void LinkConnection::start(const tcp::endpoint& upstream)
     toUpstream_.setOwner(weak_from_this());
     toClient_.setOwner(weak_from_this());
     upstream_.async_connect(upstream, [self = shared_from_this()](const error_code& ec) {
-        if (ec)
-            return self->closeAll();
+        if (ec) return self->closeAll();
         self->readClient();
         self->readUpstream();
     });
@@ -51,8 +56,7 @@ void LinkConnection::start(const tcp::endpoint& upstream)
 
 void LinkConnection::closeAll()
 {
-    if (closed_)
-        return;
+    if (closed_) return;
     closed_ = true;
     toUpstream_.stop();
     toClient_.stop();
@@ -65,18 +69,16 @@ template <class Got, class Ended>
 void LinkConnection::readFrom(tcp::socket& from, Buffer& buffer, const ShapedPipe& onward, bool& paused, Got got,
                               Ended ended)
 {
-    if (closed_)
-        return;
+    if (closed_) return;
     if (onward.full()) {
         paused = true;
         return;
     }
-    from.async_read_some(net::buffer(buffer), [self = shared_from_this(), &buffer, got, ended](const error_code& ec,
-                                                                                                std::size_t bytes) {
-        if (ec)
-            return ended(*self, ec);
-        got(*self, std::string_view(buffer.data(), bytes));
-    });
+    from.async_read_some(net::buffer(buffer),
+                         [self = shared_from_this(), &buffer, got, ended](const error_code& ec, std::size_t bytes) {
+                             if (ec) return ended(*self, ec);
+                             got(*self, std::string_view(buffer.data(), bytes));
+                         });
 }
 
 void LinkConnection::readClient()
@@ -110,10 +112,8 @@ void LinkConnection::readUpstream()
 
 void LinkConnection::onRequestPiece(const HttpFramer::Piece& piece)
 {
-    if (piece.start)
-        startRequest(*piece.start);
-    if (forwarding_ && !silent_)
-        toUpstream_.send(piece.bytes);
+    if (piece.start) startRequest(*piece.start);
+    if (forwarding_ && !silent_) toUpstream_.send(piece.bytes);
     if (piece.ends && !forwarding_ && !silent_) {
         // The injected answer comes once the whole request is in, and in its turn.
         silent_ = true;
@@ -125,8 +125,7 @@ void LinkConnection::onRequestPiece(const HttpFramer::Piece& piece)
 void LinkConnection::startRequest(const HttpFramer::Start& start)
 {
     rules_.countRequest();
-    if (silent_)
-        return;
+    if (silent_) return;
     auto fault = rules_.take(start.target);
     forwarding_ = true;
     if (fault && fault->kind == Fault::Kind::Drop) {
@@ -148,8 +147,7 @@ bool LinkConnection::hits(const Exchange& exchange, Fault::Kind kind)
 
 void LinkConnection::nextExchange()
 {
-    if (current_ || waiting_.empty() || ending_)
-        return;
+    if (current_ || waiting_.empty() || ending_) return;
     current_ = std::move(waiting_.front());
     waiting_.pop_front();
     if (hits(*current_, Fault::Kind::BadGateway)) {
@@ -161,8 +159,7 @@ void LinkConnection::nextExchange()
 
 void LinkConnection::onAnswerPiece(const HttpFramer::Piece& piece)
 {
-    if (ending_)
-        return;
+    if (ending_) return;
     // Bytes nobody asked for (the server closing an idle connection with an answer) pass as they are.
     Exchange unasked;
     Exchange& exchange = current_ ? *current_ : unasked;
@@ -171,11 +168,9 @@ void LinkConnection::onAnswerPiece(const HttpFramer::Piece& piece)
         const auto kept = piece.bytes.substr(0, room);
         toClient_.send(kept);
         exchange.answerBytes += kept.size();
-        if (exchange.answerBytes >= exchange.fault->cutAfter)
-            return endWith(ShapedPipe::Ending::Close);
+        if (exchange.answerBytes >= exchange.fault->cutAfter) return endWith(ShapedPipe::Ending::Close);
     } else if (hits(exchange, Fault::Kind::ResetAfterWrite)) {
-        if (piece.ends)
-            return endWith(ShapedPipe::Ending::Reset);
+        if (piece.ends) return endWith(ShapedPipe::Ending::Reset);
     } else if (hits(exchange, Fault::Kind::DelayAnswer)) {
         toClient_.send(piece.bytes, exchange.fault->hold);
     } else {
@@ -198,27 +193,22 @@ void LinkConnection::endWith(ShapedPipe::Ending ending)
 
 void LinkConnection::clientEnded(const error_code& ec)
 {
-    if (ending_ || closed_)
-        return;
+    if (ending_ || closed_) return;
     // A client that gives up on a silent request, or drops the connection hard, ends it all;
     // a plain close is passed on so the server finishes what it was asked first.
-    if (silent_ || ec != net::error::eof)
-        return closeAll();
+    if (silent_ || ec != net::error::eof) return closeAll();
     toUpstream_.finish(ShapedPipe::Ending::Shutdown);
 }
 
 void LinkConnection::upstreamEnded()
 {
-    if (ending_ || closed_)
-        return;
+    if (ending_ || closed_) return;
     answers_.end([this](const HttpFramer::Piece& p) { onAnswerPiece(p); });
     // A dropped request's client hears nothing, not even the server closing its side.
-    if (ending_ || silent_)
-        return;
-    if (current_ && hits(*current_, Fault::Kind::ResetAfterWrite))
-        return endWith(ShapedPipe::Ending::Reset);
+    if (ending_ || silent_) return;
+    if (current_ && hits(*current_, Fault::Kind::ResetAfterWrite)) return endWith(ShapedPipe::Ending::Reset);
     ending_ = true;
     toClient_.finish(ShapedPipe::Ending::Close);
 }
 
-} // namespace velmora::link
+}  // namespace velmora::link

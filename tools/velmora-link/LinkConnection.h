@@ -60,12 +60,12 @@ private:
     Buffer upstreamBuffer_{};
     std::deque<Exchange> waiting_;
     std::optional<Exchange> current_;
-    bool forwarding_ = true;   // the request being read goes to the server
-    bool silent_ = false;      // after a drop or an injected 502 nothing more reaches the server
-    bool ending_ = false;      // a fault ends this connection; the rest is ignored
+    bool forwarding_ = true;  // the request being read goes to the server
+    bool silent_ = false;     // after a drop or an injected 502 nothing more reaches the server
+    bool ending_ = false;     // a fault ends this connection; the rest is ignored
     bool closed_ = false;
     bool clientPaused_ = false;
     bool upstreamPaused_ = false;
 };
 
-} // namespace velmora::link
+}  // namespace velmora::link

@@ -67,8 +67,7 @@ Fault faultFrom(const std::vector<std::pair<std::string, std::string>>& args)
     if (args.empty() || !kinds.count(args.front().first))
         throw BadCommand("expected a fault: cut-after=N, reset-after-write, drop, 502 or delay-answer=MS");
     Fault fault{kinds.at(args.front().first)};
-    if (fault.kind == Fault::Kind::CutAfter)
-        fault.cutAfter = number("cut-after", args.front().second);
+    if (fault.kind == Fault::Kind::CutAfter) fault.cutAfter = number("cut-after", args.front().second);
     if (fault.kind == Fault::Kind::DelayAnswer)
         fault.hold = std::chrono::milliseconds(number("delay-answer", args.front().second));
     for (auto it = args.begin() + 1; it != args.end(); ++it) {
@@ -91,8 +90,7 @@ public:
     {
         net::async_read_until(socket_, input_, '\n',
                               [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                                  if (!ec)
-                                      self->answer();
+                                  if (!ec) self->answer();
                               });
     }
 
@@ -102,13 +100,11 @@ private:
         std::istream in(&input_);
         std::string line;
         std::getline(in, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         answer_ = LinkControl::apply(link_, line) + "\n";
         net::async_write(socket_, net::buffer(answer_),
                          [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                             if (!ec)
-                                 self->read();
+                             if (!ec) self->read();
                          });
     }
 
@@ -118,7 +114,7 @@ private:
     std::string answer_;
 };
 
-} // namespace
+}  // namespace
 
 LinkControl::LinkControl(net::io_context& context, const tcp::endpoint& at, LinkSimulator& link)
     : acceptor_(context, at), address_(acceptor_.local_endpoint()), link_(link)
@@ -129,10 +125,8 @@ LinkControl::LinkControl(net::io_context& context, const tcp::endpoint& at, Link
 void LinkControl::accept()
 {
     acceptor_.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted)
-            return;
-        if (!ec)
-            std::make_shared<ControlSession>(std::move(socket), link_)->read();
+        if (ec == net::error::operation_aborted) return;
+        if (!ec) std::make_shared<ControlSession>(std::move(socket), link_)->read();
         accept();
     });
 }
@@ -181,18 +175,15 @@ std::string LinkControl::send(const std::string& hostPort, const std::string& li
         throw std::runtime_error(e.what());
     }
     socket.connect(at, ec);
-    if (ec)
-        throw std::runtime_error("cannot reach the link's control port " + hostPort + ": " + ec.message());
+    if (ec) throw std::runtime_error("cannot reach the link's control port " + hostPort + ": " + ec.message());
     net::write(socket, net::buffer(line + "\n"), ec);
     net::streambuf input;
-    if (!ec)
-        net::read_until(socket, input, '\n', ec);
-    if (ec)
-        throw std::runtime_error("no answer from the link's control port " + hostPort + ": " + ec.message());
+    if (!ec) net::read_until(socket, input, '\n', ec);
+    if (ec) throw std::runtime_error("no answer from the link's control port " + hostPort + ": " + ec.message());
     std::istream in(&input);
     std::string answer;
     std::getline(in, answer);
     return answer;
 }
 
-} // namespace velmora::link
+}  // namespace velmora::link

@@ -38,4 +38,4 @@ private:
     LinkSimulator& link_;
 };
 
-} // namespace velmora::link
+}  // namespace velmora::link

@@ -33,11 +33,9 @@ std::optional<Fault> LinkRules::take(std::string_view target)
     const std::string_view path = target.substr(0, target.find('?'));
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (path.find(it->path) == std::string_view::npos)
-            continue;
+        if (path.find(it->path) == std::string_view::npos) continue;
         Fault hit = *it;
-        if (it->count > 0 && --it->count == 0)
-            faults_.erase(it);
+        if (it->count > 0 && --it->count == 0) faults_.erase(it);
         return hit;
     }
     return std::nullopt;
@@ -55,4 +53,4 @@ void LinkRules::resetStats()
     requests_ = 0;
 }
 
-} // namespace velmora::link
+}  // namespace velmora::link

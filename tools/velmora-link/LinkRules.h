@@ -28,8 +28,8 @@ struct Fault {
     };
     Kind kind = Kind::CutAfter;
     std::size_t cutAfter = 0;
-    std::string path;  // hits requests whose path contains it; empty: any request
-    int count = 0;     // hits that many requests, then is gone; 0: every one until cleared
+    std::string path;                   // hits requests whose path contains it; empty: any request
+    int count = 0;                      // hits that many requests, then is gone; 0: every one until cleared
     std::chrono::milliseconds hold{0};  // DelayAnswer only
 };
 
@@ -64,4 +64,4 @@ private:
     std::atomic<std::uint64_t> up_{0}, down_{0}, requests_{0};
 };
 
-} // namespace velmora::link
+}  // namespace velmora::link

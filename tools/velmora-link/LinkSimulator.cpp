@@ -17,8 +17,7 @@ LinkSimulator::LinkSimulator(const Endpoint& upstream, const Endpoint& listen, c
                              bool framed)
     : acceptor_(context_, listen), upstream_(upstream), address_(acceptor_.local_endpoint()), framed_(framed)
 {
-    if (control)
-        control_ = std::make_unique<LinkControl>(context_, *control, *this);
+    if (control) control_ = std::make_unique<LinkControl>(context_, *control, *this);
     accept();
     thread_ = std::thread([this] { context_.run(); });
 }
@@ -40,16 +39,14 @@ LinkSimulator::~LinkSimulator()
 
 std::optional<LinkSimulator::Endpoint> LinkSimulator::controlAddress() const
 {
-    if (!control_)
-        return std::nullopt;
+    if (!control_) return std::nullopt;
     return control_->address();
 }
 
 void LinkSimulator::accept()
 {
     acceptor_.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !acceptor_.is_open())
-            return;
+        if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true));
             auto connection = std::make_shared<LinkConnection>(std::move(socket), rules_, framed_);
@@ -63,8 +60,7 @@ void LinkSimulator::accept()
 
 void LinkSimulator::closeConnections()
 {
-    if (context_.get_executor().running_in_this_thread())
-        return closeAllNow();
+    if (context_.get_executor().running_in_this_thread()) return closeAllNow();
     std::promise<void> done;
     net::post(context_, [this, &done] {
         closeAllNow();
@@ -76,8 +72,7 @@ void LinkSimulator::closeConnections()
 void LinkSimulator::closeAllNow()
 {
     for (auto& weak : connections_)
-        if (auto connection = weak.lock())
-            connection->closeAll();
+        if (auto connection = weak.lock()) connection->closeAll();
     connections_.clear();
 }
 
@@ -98,9 +93,8 @@ LinkSimulator::Endpoint LinkSimulator::parseEndpoint(const std::string& hostPort
         throw std::invalid_argument("expected a port number in '" + hostPort + "'");
     boost::system::error_code ec;
     const auto address = net::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
-    if (ec)
-        throw std::invalid_argument("expected an IP address in '" + hostPort + "'");
+    if (ec) throw std::invalid_argument("expected an IP address in '" + hostPort + "'");
     return {address, static_cast<unsigned short>(std::stoul(portText))};
 }
 
-} // namespace velmora::link
+}  // namespace velmora::link

@@ -60,4 +60,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace velmora::link
+}  // namespace velmora::link

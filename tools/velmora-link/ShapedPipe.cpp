@@ -16,8 +16,7 @@ ShapedPipe::ShapedPipe(net::ip::tcp::socket& to, Hooks hooks)
 
 void ShapedPipe::send(std::string_view bytes, std::chrono::milliseconds hold)
 {
-    if (stopped_ || ending_ || bytes.empty())
-        return;
+    if (stopped_ || ending_ || bytes.empty()) return;
     const PipeShape shape = hooks_.shape();
     const auto now = Clock::now();
     if (shape.bytesPerSecond == 0) {
@@ -39,8 +38,7 @@ void ShapedPipe::send(std::string_view bytes, std::chrono::milliseconds hold)
 
 void ShapedPipe::finish(Ending ending)
 {
-    if (ending_ || stopped_)
-        return;
+    if (ending_ || stopped_) return;
     ending_ = ending;
     pump();
 }
@@ -54,11 +52,9 @@ void ShapedPipe::stop()
 
 void ShapedPipe::pump()
 {
-    if (busy_ || stopped_)
-        return;
+    if (busy_ || stopped_) return;
     if (queue_.empty()) {
-        if (ending_)
-            end();
+        if (ending_) end();
         return;
     }
     busy_ = true;
@@ -67,16 +63,14 @@ void ShapedPipe::pump()
         timer_.expires_at(queue_.front().due);
         timer_.async_wait([this, keep](const boost::system::error_code& ec) {
             busy_ = false;
-            if (!ec)
-                pump();
+            if (!ec) pump();
         });
         return;
     }
     net::async_write(to_, net::buffer(queue_.front().bytes),
                      [this, keep](const boost::system::error_code& ec, std::size_t bytes) {
                          busy_ = false;
-                         if (stopped_)
-                             return;
+                         if (stopped_) return;
                          if (ec) {
                              hooks_.failed();
                              return;
@@ -85,8 +79,7 @@ void ShapedPipe::pump()
                          queue_.pop_front();
                          queued_ -= bytes;
                          hooks_.written(bytes);
-                         if (wasFull && !full())
-                             hooks_.drained();
+                         if (wasFull && !full()) hooks_.drained();
                          pump();
                      });
 }
@@ -95,19 +88,19 @@ void ShapedPipe::end()
 {
     boost::system::error_code ignored;
     switch (*ending_) {
-    case Ending::Shutdown:
-        to_.shutdown(net::ip::tcp::socket::shutdown_send, ignored);
-        break;
-    case Ending::Reset:
-        // A zero linger makes the close send RST at once instead of FIN.
-        to_.set_option(net::socket_base::linger(true, 0), ignored);
-        to_.close(ignored);
-        break;
-    case Ending::Close:
-        to_.close(ignored);
-        break;
+        case Ending::Shutdown:
+            to_.shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+            break;
+        case Ending::Reset:
+            // A zero linger makes the close send RST at once instead of FIN.
+            to_.set_option(net::socket_base::linger(true, 0), ignored);
+            to_.close(ignored);
+            break;
+        case Ending::Close:
+            to_.close(ignored);
+            break;
     }
     hooks_.ended();
 }
 
-} // namespace velmora::link
+}  // namespace velmora::link

@@ -69,4 +69,4 @@ private:
     std::optional<Ending> ending_;
 };
 
-} // namespace velmora::link
+}  // namespace velmora::link

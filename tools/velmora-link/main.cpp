@@ -15,7 +15,7 @@ std::string text(const velmora::link::LinkSimulator::Endpoint& endpoint)
     return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,8 +24,7 @@ int main(int argc, char** argv)
     // --raw: the link carries bytes it cannot read (TLS to a front), shaped and counted, no faults.
     const bool raw = argc > 1 && std::string(argv[argc - 1]) == "--raw";
     const int named = raw ? argc - 1 : argc;
-    for (int i = 1; i + 1 < named; i += 2)
-        options[argv[i]] = argv[i + 1];
+    for (int i = 1; i + 1 < named; i += 2) options[argv[i]] = argv[i + 1];
     if (!options.count("--upstream") || options.size() != 3 || named % 2 == 0) {
         std::cerr << "usage: velmora-link --listen HOST:PORT --upstream HOST:PORT [--control HOST:PORT] [--raw]\n";
         return 2;

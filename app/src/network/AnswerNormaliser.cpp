@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::string_view kNamespaceName = "xmlns";
 
-bool endsWithNamespaceName(std::string_view text, std::size_t end) {
+bool endsWithNamespaceName(std::string_view text, std::size_t end)
+{
     if (end < kNamespaceName.size()) return false;
     for (std::size_t i = 0; i < kNamespaceName.size(); ++i) {
         const char c = text[end - kNamespaceName.size() + i];
@@ -27,12 +28,12 @@ bool endsWithNamespaceName(std::string_view text, std::size_t end) {
 // right without overlaps. Prefixed declarations (xmlns:foo=) never match. It looks for the
 // "=" first: that is rare in answers and found fast. Without a match the text comes back as
 // it was, without a copy.
-std::string withoutDefaultNamespaces(std::string text) {
+std::string withoutDefaultNamespaces(std::string text)
+{
     const std::string_view in = text;
     std::string out;
     std::size_t copied = 0;
-    for (std::size_t equals = in.find('='); equals != std::string_view::npos;
-         equals = in.find('=', equals + 1)) {
+    for (std::size_t equals = in.find('='); equals != std::string_view::npos; equals = in.find('=', equals + 1)) {
         if (!endsWithNamespaceName(in, equals)) continue;
         const std::size_t open = in.find('"', equals + 1);
         const std::size_t close = open == std::string_view::npos ? open : in.find('"', open + 1);
@@ -50,7 +51,8 @@ std::string withoutDefaultNamespaces(std::string text) {
 // Appends runs of plain characters whole: answer texts are long and rarely hold markup.
 // The parser's texts end in a NUL, so strcspn (vectorised in the C library) can find the next
 // markup character; a NUL inside the text also stops it and is copied as it stands.
-void appendEscaped(std::string& out, simdjson::dom::element string) {
+void appendEscaped(std::string& out, simdjson::dom::element string)
+{
     const char* text = string.get_c_str().value_unsafe();
     const std::size_t length = string.get_string_length().value_unsafe();
     std::size_t run = 0;
@@ -67,7 +69,8 @@ void appendEscaped(std::string& out, simdjson::dom::element string) {
 
 // The element text of a number, or "" when the number is to give an empty element. JSON has
 // a single number type, so an integral 1.0 or 1e2 counts as the integer it is.
-std::string integerText(simdjson::dom::element number) {
+std::string integerText(simdjson::dom::element number)
+{
     constexpr auto low = std::numeric_limits<std::int32_t>::min();
     constexpr auto high = std::numeric_limits<std::int32_t>::max();
     switch (number.type()) {
@@ -122,21 +125,21 @@ bool survivesRoundTrip(std::string_view text)
 
 void appendMember(Conversion& c, std::string_view name, simdjson::dom::element value);
 
-void appendMembers(Conversion& c, simdjson::dom::element value) {
+void appendMembers(Conversion& c, simdjson::dom::element value)
+{
     simdjson::dom::object object;
     simdjson::dom::array array;
     if (value.get(object) == simdjson::SUCCESS) {
-        for (const simdjson::dom::key_value_pair member : object)
-            appendMember(c, member.key, member.value);
+        for (const simdjson::dom::key_value_pair member : object) appendMember(c, member.key, member.value);
     } else if (value.get(array) == simdjson::SUCCESS) {
         c.canonical = false;  // element names made of digits are no XML names
         std::size_t index = 0;
-        for (const simdjson::dom::element item : array)
-            appendMember(c, std::to_string(index++), item);
+        for (const simdjson::dom::element item : array) appendMember(c, std::to_string(index++), item);
     }
 }
 
-void appendMember(Conversion& c, std::string_view name, simdjson::dom::element value) {
+void appendMember(Conversion& c, std::string_view name, simdjson::dom::element value)
+{
     if (c.canonicalForm && !isPlainName(name)) c.canonical = false;
     std::string& out = c.out;
     const std::size_t start = out.size();
@@ -177,7 +180,8 @@ void appendMember(Conversion& c, std::string_view name, simdjson::dom::element v
     out += '>';
 }
 
-void appendDocument(Conversion& c, simdjson::dom::element value, bool isParent) {
+void appendDocument(Conversion& c, simdjson::dom::element value, bool isParent)
+{
     if (isParent) c.out += "<response>";
     appendMembers(c, value);
     if (isParent) c.out += "</response>";
@@ -187,18 +191,19 @@ void appendDocument(Conversion& c, simdjson::dom::element value, bool isParent) 
 // The parsed JSON, valid until the next call on this thread; nullopt when it is no JSON. The
 // parser and the padded copy it needs are kept per thread, so that large answers do not
 // allocate afresh each time.
-std::optional<simdjson::dom::element> parseJson(std::string_view body) {
+std::optional<simdjson::dom::element> parseJson(std::string_view body)
+{
     thread_local simdjson::dom::parser parser;
     thread_local std::string padded;
     padded.assign(body);
     padded.append(simdjson::SIMDJSON_PADDING, '\0');
     simdjson::dom::element value;
-    if (parser.parse(padded.data(), body.size(), false).get(value) != simdjson::SUCCESS)
-        return std::nullopt;
+    if (parser.parse(padded.data(), body.size(), false).get(value) != simdjson::SUCCESS) return std::nullopt;
     return value;
 }
 
-std::string normaliseJson(simdjson::dom::element value, std::size_t bodySize) {
+std::string normaliseJson(simdjson::dom::element value, std::size_t bodySize)
+{
     Conversion canonical;
     canonical.canonicalForm = true;
     canonical.out.reserve(bodySize + bodySize / 2);  // names are written twice
@@ -213,21 +218,25 @@ std::string normaliseJson(simdjson::dom::element value, std::size_t bodySize) {
 
 }  // namespace
 
-bool AnswerNormaliser::isJSON(std::string_view text) {
+bool AnswerNormaliser::isJSON(std::string_view text)
+{
     return text.find('{') != std::string_view::npos;
 }
 
-std::string AnswerNormaliser::JSONtoXMLString(simdjson::dom::element value, bool isParent) {
+std::string AnswerNormaliser::JSONtoXMLString(simdjson::dom::element value, bool isParent)
+{
     Conversion c;
     appendDocument(c, value, isParent);
     return std::move(c.out);
 }
 
-AnswerReader AnswerNormaliser::sanitizeXML(std::string_view text) {
+AnswerReader AnswerNormaliser::sanitizeXML(std::string_view text)
+{
     return AnswerReader(withoutDefaultNamespaces(std::string(text)));
 }
 
-std::string AnswerNormaliser::normalise(std::string_view body) {
+std::string AnswerNormaliser::normalise(std::string_view body)
+{
     if (isJSON(body))
         if (const std::optional<simdjson::dom::element> value = parseJson(body))
             return normaliseJson(*value, body.size());

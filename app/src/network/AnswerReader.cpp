@@ -6,31 +6,33 @@ namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\r\n";  // XML's white space
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text)
+{
     const auto first = text.find_first_not_of(kWhiteSpace);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
-bool isElementNode(pugi::xml_node node) {
+bool isElementNode(pugi::xml_node node)
+{
     return node.type() == pugi::node_element;
 }
 
-bool isTextNode(pugi::xml_node node) {
+bool isTextNode(pugi::xml_node node)
+{
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
 // Comments, processing instructions and blank text are not children.
-bool isChildNode(pugi::xml_node node) {
+bool isChildNode(pugi::xml_node node)
+{
     return isElementNode(node) || (isTextNode(node) && !trimmed(node.value()).empty());
 }
 
 class StringWriter : public pugi::xml_writer {
 public:
     explicit StringWriter(std::string& out) : out_(out) {}
-    void write(const void* data, std::size_t size) override {
-        out_.append(static_cast<const char*>(data), size);
-    }
+    void write(const void* data, std::size_t size) override { out_.append(static_cast<const char*>(data), size); }
 
 private:
     std::string& out_;
@@ -39,13 +41,17 @@ private:
 }  // namespace
 
 AnswerNode::AnswerNode(std::shared_ptr<const pugi::xml_document> document, pugi::xml_node node)
-    : document_(std::move(document)), node_(node) {}
+    : document_(std::move(document)), node_(node)
+{
+}
 
-std::string AnswerNode::name() const {
+std::string AnswerNode::name() const
+{
     return isElement() ? node_.name() : std::string();
 }
 
-std::string AnswerNode::text() const {
+std::string AnswerNode::text() const
+{
     if (isTextNode(node_)) return std::string(trimmed(node_.value()));
     if (node_.find_child(isElementNode)) return xml();
     std::string text;
@@ -54,7 +60,8 @@ std::string AnswerNode::text() const {
     return text;
 }
 
-std::string AnswerNode::xml() const {
+std::string AnswerNode::xml() const
+{
     std::string out;
     if (!exists()) return out;
     StringWriter writer(out);
@@ -62,38 +69,44 @@ std::string AnswerNode::xml() const {
     return out;
 }
 
-std::vector<AnswerNode> AnswerNode::children() const {
+std::vector<AnswerNode> AnswerNode::children() const
+{
     std::vector<AnswerNode> result;
     for (pugi::xml_node n : node_.children())
         if (isChildNode(n)) result.emplace_back(document_, n);
     return result;
 }
 
-std::vector<AnswerNode> AnswerNode::elements() const {
+std::vector<AnswerNode> AnswerNode::elements() const
+{
     std::vector<AnswerNode> result;
     for (pugi::xml_node n : node_.children())
         if (isElementNode(n)) result.emplace_back(document_, n);
     return result;
 }
 
-std::vector<AnswerNode> AnswerNode::elements(std::string_view name) const {
+std::vector<AnswerNode> AnswerNode::elements(std::string_view name) const
+{
     std::vector<AnswerNode> result;
     for (pugi::xml_node n : node_.children())
         if (isElementNode(n) && name == n.name()) result.emplace_back(document_, n);
     return result;
 }
 
-AnswerNode AnswerNode::child(std::string_view name) const {
+AnswerNode AnswerNode::child(std::string_view name) const
+{
     for (pugi::xml_node n : node_.children())
         if (isElementNode(n) && name == n.name()) return {document_, n};
     return {};
 }
 
-AnswerNode AnswerNode::nth(std::size_t position) const {
+AnswerNode AnswerNode::nth(std::size_t position) const
+{
     return position == 0 ? AnswerNode() : at(position - 1);
 }
 
-AnswerNode AnswerNode::at(std::size_t index) const {
+AnswerNode AnswerNode::at(std::size_t index) const
+{
     for (pugi::xml_node n : node_.children()) {
         if (!isChildNode(n)) continue;
         if (index == 0) return {document_, n};
@@ -102,7 +115,8 @@ AnswerNode AnswerNode::at(std::size_t index) const {
     return {};
 }
 
-bool AnswerNode::hasChildren() const {
+bool AnswerNode::hasChildren() const
+{
     return !node_.find_child(isChildNode).empty();
 }
 
@@ -116,7 +130,8 @@ struct ParsedText {
 
 }  // namespace
 
-AnswerReader::AnswerReader(std::string text) {
+AnswerReader::AnswerReader(std::string text)
+{
     // A fragment parse lets a plain text through; the check below then allows either one
     // element at the top or text alone, never a mix.
     constexpr unsigned kOptions = pugi::parse_default | pugi::parse_fragment;
@@ -127,8 +142,7 @@ AnswerReader::AnswerReader(std::string text) {
     if (trimmed(text).starts_with('<')) {
         // An XML answer: parsing in place saves a copy of a possibly large text.
         owner->text = std::move(text);
-        parsed = document->load_buffer_inplace(owner->text.data(), owner->text.size(), kOptions,
-                                               pugi::encoding_utf8);
+        parsed = document->load_buffer_inplace(owner->text.data(), owner->text.size(), kOptions, pugi::encoding_utf8);
     } else {
         // Text before any markup: a text-only answer or none. Kept as it came, so that a
         // plain "a & b" is not written out as "a &amp; b".
@@ -160,11 +174,13 @@ AnswerReader::AnswerReader(std::string text) {
     document_ = std::shared_ptr<const pugi::xml_document>(std::move(owner), document);
 }
 
-AnswerNode AnswerReader::root() const {
+AnswerNode AnswerReader::root() const
+{
     return ok() ? AnswerNode(document_, root_) : AnswerNode();
 }
 
-std::string AnswerReader::xml() const {
+std::string AnswerReader::xml() const
+{
     if (!ok()) return {};
     if (plainText_) return *plainText_;
     std::string out;

@@ -60,7 +60,7 @@ public:
 
     bool ok() const { return document_ != nullptr; }
     const std::string& error() const { return error_; }  // why it failed, for debug output
-    AnswerNode root() const;                              // the empty node when !ok()
+    AnswerNode root() const;                             // the empty node when !ok()
     // The whole answer written out again: compact XML without a declaration, or for a
     // text-only answer its text trimmed. "" when !ok().
     std::string xml() const;

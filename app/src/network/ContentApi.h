@@ -30,8 +30,10 @@ inline constexpr std::string_view GetLockInPeriod = "api/subscriptions/getlockin
 inline constexpr std::string_view GetLoadPlan = "api/subscriptions/getloadplan";
 inline constexpr std::string_view GetHandsets = "api/subscriptions/gethandsets";
 inline constexpr std::string_view Subscribe = "api/subscriptions/subscribe";  // full address
-inline constexpr std::string_view UploadSalaryCertificate = "api/subscriptions/UploadSalaryCertificate";  // full address, POST
-inline constexpr std::string_view UploadLatestContract = "api/subscriptions/UploadLatestContract";  // full address, POST
+inline constexpr std::string_view UploadSalaryCertificate =
+    "api/subscriptions/UploadSalaryCertificate";  // full address, POST
+inline constexpr std::string_view UploadLatestContract =
+    "api/subscriptions/UploadLatestContract";                                           // full address, POST
 inline constexpr std::string_view CashOutPayment = "api/subscriptions/CashOutPayment";  // full address, POST
 
 namespace Param {

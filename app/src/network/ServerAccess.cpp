@@ -25,7 +25,10 @@ std::function<void()>& sessionEndedHandler()
     return handler;
 }
 
-std::string bodyText(const platform::Bytes& body) { return std::string(body.begin(), body.end()); }
+std::string bodyText(const platform::Bytes& body)
+{
+    return std::string(body.begin(), body.end());
+}
 
 // A callback's own failure (an answer it cannot read) must not escape into the event loop
 // nor leave the overlay up: it is contained here and the completion goes on.
@@ -88,8 +91,7 @@ PendingRequestPtr send(platform::HttpRequest request, int holdSeconds,
         const bool sessionGone = !sentToken.empty() && sentToken != Globals::session_token;
         // Said before the request's own failure text, which the open dialog then keeps out: that
         // text would send the person to check a connection that works.
-        if (r.certificateRefused && Globals::dialogBox)
-            Globals::dialogBox->displayMessage(kCertificateRefused, "");
+        if (r.certificateRefused && Globals::dialogBox) Globals::dialogBox->displayMessage(kCertificateRefused, "");
         if (onRoot && r.status == kUnauthorised)
             refused(sentToken);
         else if (!sessionGone)
@@ -147,9 +149,8 @@ std::string ServerAccess::address(const std::string& url, const Variables& varia
     return result;
 }
 
-void ServerAccess::httpGet(const std::string& url, Callback success, Callback failed,
-                           const std::string& cancelMessage, const Variables& variables, bool fullURL,
-                           bool canCancel)
+void ServerAccess::httpGet(const std::string& url, Callback success, Callback failed, const std::string& cancelMessage,
+                           const Variables& variables, bool fullURL, bool canCancel)
 {
     auto pending = httpGetWithStatus(
         url, std::move(success),
@@ -166,7 +167,7 @@ void ServerAccess::httpGet(const std::string& url, Callback success, Callback fa
 }
 
 PendingRequestPtr ServerAccess::httpGetWithStatus(const std::string& url, Callback success, StatusCallback failed,
-                                                   const Variables& variables, bool fullURL, int holdSeconds)
+                                                  const Variables& variables, bool fullURL, int holdSeconds)
 {
     platform::HttpRequest request;
     request.url = address(url, variables, fullURL);

@@ -40,8 +40,7 @@ public:
     // abandon (then neither callback runs). A server may hold it open for `holdSeconds` before
     // it answers: its time-outs grow by that much.
     static PendingRequestPtr httpGetWithStatus(const std::string& url, Callback success, StatusCallback failed,
-                                               const Variables& variables, bool fullURL = false,
-                                               int holdSeconds = 0);
+                                               const Variables& variables, bool fullURL = false, int holdSeconds = 0);
     static void uploadImage(const std::string& url, const platform::Image& picture, const std::string& imgName,
                             const Variables& params, Callback success, Callback failed,
                             const std::string& cancelMessage);

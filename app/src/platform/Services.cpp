@@ -10,8 +10,14 @@ ServiceSet& installed()
 }
 }  // namespace
 
-ServiceSet& services() { return installed(); }
+ServiceSet& services()
+{
+    return installed();
+}
 
-void install(ServiceSet set) { installed() = std::move(set); }
+void install(ServiceSet set)
+{
+    installed() = std::move(set);
+}
 
 }  // namespace platform

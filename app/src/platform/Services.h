@@ -22,8 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual std::int64_t nowUtcMillis() const = 0;   // milliseconds since the Unix epoch, UTC
-    virtual int utcOffsetSeconds() const = 0;        // the device's offset from UTC, east positive
+    virtual std::int64_t nowUtcMillis() const = 0;  // milliseconds since the Unix epoch, UTC
+    virtual int utcOffsetSeconds() const = 0;       // the device's offset from UTC, east positive
 };
 
 class Random {
@@ -36,9 +36,9 @@ public:
 class Storage {
 public:
     virtual ~Storage() = default;
-    virtual std::string root() const = 0;                       // absolute data directory
-    virtual bool exists(const std::string& path) const = 0;     // file or folder
-    virtual bool remove(const std::string& path) = 0;           // a file; false if it failed
+    virtual std::string root() const = 0;                                        // absolute data directory
+    virtual bool exists(const std::string& path) const = 0;                      // file or folder
+    virtual bool remove(const std::string& path) = 0;                            // a file; false if it failed
     virtual std::vector<std::string> list(const std::string& folder) const = 0;  // entry names
     virtual std::optional<Bytes> read(const std::string& path) const = 0;
     // Writes in the background, creating folders; `done` (optional) runs on the UI thread.
@@ -61,8 +61,8 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string userAgent;
-    Bytes body;                  // POST only
-    int timeoutMs = 30000;       // silence between bytes; ends in a failure
+    Bytes body;             // POST only
+    int timeoutMs = 30000;  // silence between bytes; ends in a failure
     // The whole exchange, from send() to the answer's last byte: a server that drips its answer
     // never outlasts it. Ends in a failure.
     int deadlineMs = 60000;
@@ -76,11 +76,11 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool ok = false;             // a 2xx answer
-    int status = 0;              // 0 when no answer arrived (transport error, time-out)
+    bool ok = false;  // a 2xx answer
+    int status = 0;   // 0 when no answer arrived (transport error, time-out)
     Bytes body;
-    std::string error;           // transport error text, for debug output only
-    std::int64_t received = 0;   // bytes of the answer body that arrived, also when it failed
+    std::string error;                // transport error text, for debug output only
+    std::int64_t received = 0;        // bytes of the answer body that arrived, also when it failed
     bool certificateRefused = false;  // the server's TLS certificate was not trusted
 };
 

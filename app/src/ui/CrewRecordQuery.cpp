@@ -90,7 +90,10 @@ constexpr std::array<Definition, 6> kQueries = {{
 }};
 
 // A readable answer whose root has at least one child holds data.
-bool holdsData(const AnswerReader& answer) { return answer.ok() && answer.root().hasChildren(); }
+bool holdsData(const AnswerReader& answer)
+{
+    return answer.ok() && answer.root().hasChildren();
+}
 
 // {digits} is a position among the root's children, anything else a child's name.
 std::string field(const AnswerNode& root, std::string_view key)
@@ -144,7 +147,10 @@ void show(const std::string& message, const std::string& title)
 
 }  // namespace
 
-const Definition& CrewRecordQuery::definition(Kind kind) { return kQueries.at(static_cast<std::size_t>(kind)); }
+const Definition& CrewRecordQuery::definition(Kind kind)
+{
+    return kQueries.at(static_cast<std::size_t>(kind));
+}
 
 void CrewRecordQuery::start(Kind kind)
 {

@@ -26,16 +26,16 @@ public:
     // the text of the answer's child of that name, {n} for its n-th child (first = 1); "\n"
     // breaks a line and "\n\n" leaves an empty line between two.
     struct Definition {
-        std::string_view path;       // under VRDSAPIURL
-        const char* pinText;         // nullptr: the request goes out at once
+        std::string_view path;  // under VRDSAPIURL
+        const char* pinText;    // nullptr: the request goes out at once
         const char* loadingMessage;
         const char* cacheEntry;
         const char* title;
         const char* message;
-        const char* cachedMessage;   // the stored copy's message (PEME reads it by position)
-        const char* name;            // the title of the no-data and no-copy messages
+        const char* cachedMessage;  // the stored copy's message (PEME reads it by position)
+        const char* name;           // the title of the no-data and no-copy messages
         const char* noData;
-        const char* offer;           // the untitled question offering the stored copy
+        const char* offer;  // the untitled question offering the stored copy
         const char* noCopy;
     };
 

@@ -1,9 +1,9 @@
 #include "ui/DialogBox.h"
 
 #include "Globals.h"
-#include "ui/ScrollableArea.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "ui/ScrollableArea.h"
 
 #include <cmath>
 
@@ -89,23 +89,33 @@ void DialogBox::centreOnStage()
 ScrollableArea* DialogBox::messageArea(int look) const
 {
     switch (look) {
-    case Message:
-    case Question: return area_.get();
-    case UntitledQuestion: return area2_.get();
-    case Agreement: return area3_.get();
-    default: return nullptr;
+        case Message:
+        case Question:
+            return area_.get();
+        case UntitledQuestion:
+            return area2_.get();
+        case Agreement:
+            return area3_.get();
+        default:
+            return nullptr;
     }
 }
 
 const char* DialogBox::lookName(int look)
 {
     switch (look) {
-    case Message: return "message";
-    case Question: return "question";
-    case Notice: return "notice";
-    case UntitledQuestion: return "untitled-question";
-    case Agreement: return "agreement";
-    default: return "none";
+        case Message:
+            return "message";
+        case Question:
+            return "question";
+        case Notice:
+            return "notice";
+        case UntitledQuestion:
+            return "untitled-question";
+        case Agreement:
+            return "agreement";
+        default:
+            return "none";
     }
 }
 
@@ -120,12 +130,17 @@ struct Texts {
 Texts textsOf(int look)
 {
     switch (look) {
-    case DialogBox::Message:
-    case DialogBox::Question: return {"msgContainer/txtTitle", "msgContainer/txtMessage"};
-    case DialogBox::Notice: return {"txtTitle", "txtMessage"};
-    case DialogBox::UntitledQuestion: return {"", "msgContainer2/txtMessage"};
-    case DialogBox::Agreement: return {"msgContainer3/txtTitle", "msgContainer3/txtMessage"};
-    default: return {"", ""};
+        case DialogBox::Message:
+        case DialogBox::Question:
+            return {"msgContainer/txtTitle", "msgContainer/txtMessage"};
+        case DialogBox::Notice:
+            return {"txtTitle", "txtMessage"};
+        case DialogBox::UntitledQuestion:
+            return {"", "msgContainer2/txtMessage"};
+        case DialogBox::Agreement:
+            return {"msgContainer3/txtTitle", "msgContainer3/txtMessage"};
+        default:
+            return {"", ""};
     }
 }
 

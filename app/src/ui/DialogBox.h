@@ -29,15 +29,9 @@ public:
         Callback() = default;
         Callback(std::nullptr_t) {}
         template <class F>
-            requires std::invocable<F&>
-        Callback(F f) : plain_(std::move(f))
-        {
-        }
+        requires std::invocable<F&> Callback(F f) : plain_(std::move(f)) {}
         template <class F>
-            requires(!std::invocable<F&> && std::invocable<F&, const std::any&>)
-        Callback(F f) : withParam_(std::move(f))
-        {
-        }
+        requires(!std::invocable<F&> && std::invocable<F&, const std::any&>) Callback(F f) : withParam_(std::move(f)) {}
         explicit operator bool() const { return plain_ || withParam_; }
         // `param` nullptr: called with no argument.
         void operator()(const std::any* param) const;

@@ -34,7 +34,10 @@ void LoadingMessage::built()
     btnCancel_->on(platform::EventType::Press, [this](platform::Event&) { cancel(); });
 }
 
-const platform::TextField& LoadingMessage::label() { return part<platform::TextField>(labelPath); }
+const platform::TextField& LoadingMessage::label()
+{
+    return part<platform::TextField>(labelPath);
+}
 
 void LoadingMessage::allowInterrupt(PendingRequestPtr loader, const std::string& strMessage)
 {
@@ -65,7 +68,10 @@ void LoadingMessage::dismiss()
     setVisible(false);
 }
 
-void LoadingMessage::setCancelVisible(bool on) { btnCancel_->setVisible(on); }
+void LoadingMessage::setCancelVisible(bool on)
+{
+    btnCancel_->setVisible(on);
+}
 
 void LoadingMessage::cancel()
 {

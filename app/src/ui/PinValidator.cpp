@@ -30,11 +30,17 @@ void dismissNumpad()
     if (Globals::softNumpad) Globals::softNumpad->dismiss();
 }
 
-std::string crewRecords(std::string_view operation) { return Globals::VRDSAPIURL + std::string(operation); }
+std::string crewRecords(std::string_view operation)
+{
+    return Globals::VRDSAPIURL + std::string(operation);
+}
 
 }  // namespace
 
-PinValidator::PinValidator() { Globals::pinValidator = this; }
+PinValidator::PinValidator()
+{
+    Globals::pinValidator = this;
+}
 
 PinValidator::~PinValidator()
 {
@@ -90,7 +96,10 @@ void PinValidator::showNumpad()
     if (field_->text() == placeholder) field_->setText("");
 }
 
-bool PinValidator::changeMode() const { return label_->text() == changeModeText; }
+bool PinValidator::changeMode() const
+{
+    return label_->text() == changeModeText;
+}
 
 void PinValidator::confirm()
 {

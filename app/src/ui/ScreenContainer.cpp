@@ -69,7 +69,10 @@ ScreenContainer::ScreenContainer()
 
 ScreenContainer::~ScreenContainer() = default;
 
-const std::string& ScreenContainer::title() const { return txtTitle_->text(); }
+const std::string& ScreenContainer::title() const
+{
+    return txtTitle_->text();
+}
 
 void ScreenContainer::setUp()
 {
@@ -117,20 +120,27 @@ void ScreenContainer::dispatch(int id, const std::string& name)
         return [kind](ScreenContainer&, const std::string&) { CrewRecordQuery::start(kind); };
     };
     static const std::vector<Route> routes = {
-        {{1, 21}, nullptr, [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::News, n, "latest_news"); }},
+        {{1, 21},
+         nullptr,
+         [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::News, n, "latest_news"); }},
         {{4, 24}, nullptr, enter(State::Links)},
         // The messenger opens once the contacts are refreshed, with the stored ones when that fails.
-        {{3, 23}, nullptr,
+        {{3, 23},
+         nullptr,
          [](ScreenContainer& s, const std::string& n) {
              std::weak_ptr<platform::Element> self = s.weak_from_this();
              const auto open = [self, n] {
-                 if (auto p = std::static_pointer_cast<ScreenContainer>(self.lock())) p->enterState(State::Messenger, n);
+                 if (auto p = std::static_pointer_cast<ScreenContainer>(self.lock()))
+                     p->enterState(State::Messenger, n);
              };
              Contacts::updateContactList(open, open);
          }},
-        {{2, 22}, nullptr,
+        {{2, 22},
+         nullptr,
          [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Promotions, n, "latest_promotion"); }},
-        {{-1}, nullptr, [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Careers, n, "latest_career"); }},
+        {{-1},
+         nullptr,
+         [](ScreenContainer& s, const std::string& n) { s.enterFeed(State::Careers, n, "latest_career"); }},
         {{6}, "1", query(CrewRecordQuery::Kind::Payslip)},
         {{26}, "2", query(CrewRecordQuery::Kind::Allotment)},
         {{10}, nullptr, query(CrewRecordQuery::Kind::PDOS)},
@@ -140,11 +150,16 @@ void ScreenContainer::dispatch(int id, const std::string& name)
         {{14}, nullptr, enter(State::DocumentChecklist)},
         {{13}, nullptr, enter(State::USVisa)},
         {{18, 27}, nullptr, enter(State::MobileReload)},
-        {{31, 35}, nullptr, [](ScreenContainer&, const std::string&) {
+        {{31, 35},
+         nullptr,
+         [](ScreenContainer&, const std::string&) {
              platform::services().browser->open(Settings::privacyPolicyUrl());
          }},
-        {{12}, nullptr,
-         [](ScreenContainer& s, const std::string&) { s.enterState(State::MonthlyTransactions, "Monthly Load Transactions"); }},
+        {{12},
+         nullptr,
+         [](ScreenContainer& s, const std::string&) {
+             s.enterState(State::MonthlyTransactions, "Monthly Load Transactions");
+         }},
         {{15}, nullptr, enter(State::TravelInfo)},
         {{17, 25}, nullptr, enter(State::Shopping)},
         {{30, 34}, nullptr, enter(State::Help)},
@@ -183,25 +198,42 @@ void ScreenContainer::enterFeed(State state, const std::string& title, const cha
 platform::ElementPtr ScreenContainer::createScreen(State state) const
 {
     switch (state) {
-    case State::News: return NewsScreen::make();
-    case State::Messenger: return MessengerScreen::make();
-    case State::Promotions: return PromotionsScreen::make();
-    case State::Careers: return CareersScreen::make();
-    case State::Links: return LinksScreen::make();
-    case State::DocumentChecklist: return DocumentChecklistScreen::make();
-    case State::TravelInfo: return TravelInfoScreen::make();
-    case State::USVisa: return USVisaScreen::make();
-    case State::MobileReload: return MobileReloadScreen::make();
-    case State::MonthlyTransactions: return MonthlyTransactionsScreen::make();
-    case State::Shopping: return MercavoScreen::make();
-    case State::Help: return HelpScreen::make();
-    case State::Subscriptions: return SubscriptionsScreen::make();
-    case State::Empty: break;
+        case State::News:
+            return NewsScreen::make();
+        case State::Messenger:
+            return MessengerScreen::make();
+        case State::Promotions:
+            return PromotionsScreen::make();
+        case State::Careers:
+            return CareersScreen::make();
+        case State::Links:
+            return LinksScreen::make();
+        case State::DocumentChecklist:
+            return DocumentChecklistScreen::make();
+        case State::TravelInfo:
+            return TravelInfoScreen::make();
+        case State::USVisa:
+            return USVisaScreen::make();
+        case State::MobileReload:
+            return MobileReloadScreen::make();
+        case State::MonthlyTransactions:
+            return MonthlyTransactionsScreen::make();
+        case State::Shopping:
+            return MercavoScreen::make();
+        case State::Help:
+            return HelpScreen::make();
+        case State::Subscriptions:
+            return SubscriptionsScreen::make();
+        case State::Empty:
+            break;
     }
     return nullptr;  // the empty state, left at set-up, shows no screen
 }
 
-void ScreenContainer::setTitle(const std::string& title) { txtTitle_->setText(title); }
+void ScreenContainer::setTitle(const std::string& title)
+{
+    txtTitle_->setText(title);
+}
 
 void ScreenContainer::askLogOut()
 {

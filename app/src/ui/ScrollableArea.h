@@ -24,11 +24,11 @@ public:
     // Settings and state, public as the screens read and set them.
     bool scrollsX = false;
     bool scrollsY = false;
-    double friction = 0.95;   // speed factor per update
-    double moveX = 0;         // speed per update, in pointer pixels
+    double friction = 0.95;  // speed factor per update
+    double moveX = 0;        // speed per update, in pointer pixels
     double moveY = 0;
-    double scale = 1;         // the owner's scale: pointer distances are divided by it
-    double myWidth = 0;       // the viewport, fixed when first added to the display
+    double scale = 1;    // the owner's scale: pointer distances are divided by it
+    double myWidth = 0;  // the viewport, fixed when first added to the display
     double myHeight = 0;
     double stretchLimit = 0;  // rubber-band strength and easing factor; 0: hard bounds
     bool followsX = false;    // the viewport follows the target's x each update

@@ -1,9 +1,9 @@
 #include "ui/SoftNumpad.h"
 
 #include "Globals.h"
-#include "ui/MainContainer.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "ui/MainContainer.h"
 
 #include <vector>
 
@@ -43,7 +43,10 @@ void resetMainContainer()
 
 }  // namespace
 
-SoftNumpad::SoftNumpad() { Globals::softNumpad = this; }
+SoftNumpad::SoftNumpad()
+{
+    Globals::softNumpad = this;
+}
 
 SoftNumpad::~SoftNumpad()
 {

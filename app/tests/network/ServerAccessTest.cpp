@@ -26,7 +26,10 @@ namespace {
 
 using platform::testing::TestEventLoop;
 
-std::string queryEncoded(const std::string& text) { return ServerAccess::urlEncode(text); }
+std::string queryEncoded(const std::string& text)
+{
+    return ServerAccess::urlEncode(text);
+}
 
 // A picture that does not compress much, as a photo does not.
 platform::Image noise(int width, int height)
@@ -47,7 +50,9 @@ TEST(ServerAccessAddress, ParametersJoinInOrderAfterTheRightSeparator)
         const char* expected;
     } cases[] = {
         {"api/news/getall", {{"page_number", "0"}}, false, "http://h/KDXMobileAPI/api/news/getall?page_number=0"},
-        {"api/system/checkupdates?recipient_control_id=7", {}, false,
+        {"api/system/checkupdates?recipient_control_id=7",
+         {},
+         false,
          "http://h/KDXMobileAPI/api/system/checkupdates?recipient_control_id=7"},
         {"api/x?a=1", {{"b", "2"}, {"c", "3"}}, false, "http://h/KDXMobileAPI/api/x?a=1&b=2&c=3"},
         {"http://other/op", {{"z", "1"}, {"a", "2"}}, true, "http://other/op?z=1&a=2"},
@@ -88,11 +93,20 @@ protected:
     {
         auto outcome = std::make_shared<Outcome>();
         Globals::httpGet(
-            server.url(path), [outcome](const std::string& t) { *outcome = {true, true, t}; },
-            [outcome](const std::string& t) { *outcome = {true, false, t}; }, message, vars, true);
+            server.url(path),
+            [outcome](const std::string& t) {
+                *outcome = {true, true, t};
+            },
+            [outcome](const std::string& t) {
+                *outcome = {true, false, t};
+            },
+            message, vars, true);
         return outcome;
     }
-    static void wait(const std::shared_ptr<Outcome>& o) { ASSERT_TRUE(TestEventLoop::waitUntil([&] { return o->done; })); }
+    static void wait(const std::shared_ptr<Outcome>& o)
+    {
+        ASSERT_TRUE(TestEventLoop::waitUntil([&] { return o->done; }));
+    }
     // For requests whose callbacks must not run.
     static void waitForRequests()
     {
@@ -151,8 +165,14 @@ TEST_F(ServerAccessTest, FailuresGiveTheBodyOrTheEmptyText)
     for (const auto& c : cases) {
         auto outcome = std::make_shared<Outcome>();
         Globals::httpGet(
-            c.url, [outcome](const std::string& t) { *outcome = {true, true, t}; },
-            [outcome](const std::string& t) { *outcome = {true, false, t}; }, "Loading...", {}, true);
+            c.url,
+            [outcome](const std::string& t) {
+                *outcome = {true, true, t};
+            },
+            [outcome](const std::string& t) {
+                *outcome = {true, false, t};
+            },
+            "Loading...", {}, true);
         wait(outcome);
         EXPECT_FALSE(outcome->ok) << c.url;
         EXPECT_EQ(outcome->text, c.expected) << c.url;
@@ -371,7 +391,8 @@ TEST_F(ServerAccessTest, UploadsCarryTheTokenToTheServerRootOnly)
     const platform::Image picture{1, 1, std::make_shared<std::vector<std::uint32_t>>(1, 0xFF000000)};
     int done = 0;
     for (auto* s : {&root, &elsewhere})
-        Globals::uploadImage(s->root() + "up", picture, "file", {}, [&](const std::string&) { ++done; }, nullptr);
+        Globals::uploadImage(
+            s->root() + "up", picture, "file", {}, [&](const std::string&) { ++done; }, nullptr);
     ASSERT_TRUE(TestEventLoop::waitUntil([&] { return done == 2; }));
     EXPECT_EQ(root.authorization("/up"), "Bearer tok123");
     EXPECT_EQ(elsewhere.authorization("/up"), "");

@@ -82,9 +82,9 @@ struct Record {
 const Record records[] = {
     {Kind::Payslip, "GetPayrollInfo", "Getting payroll info...",
      "<PayrollInfo><PayrollDate>May 2025</PayrollDate><GrossAmount>2,850.00</GrossAmount>"
-     "<DeductionAmount>312.50</DeductionAmount><NetAmount>2,537.50</NetAmount><ForexRate>56.12</ForexRate></PayrollInfo>",
-     "Payslip for May 2025",
-     "Gross amount: $2,850.00\nDeduction: $312.50\nNet amount: $2,537.50\n\nForex rate: 56.12",
+     "<DeductionAmount>312.50</DeductionAmount><NetAmount>2,537.50</NetAmount><ForexRate>56.12</ForexRate></"
+     "PayrollInfo>",
+     "Payslip for May 2025", "Gross amount: $2,850.00\nDeduction: $312.50\nNet amount: $2,537.50\n\nForex rate: 56.12",
      "Gross amount: $2,850.00\nDeduction: $312.50\nNet amount: $2,537.50\n\nForex rate: 56.12"},
     {Kind::Allotment, "GetAllotmentInfo", "Getting payroll info...",
      "<AllotmentInfo><AllotmentPeriod>May 2025</AllotmentPeriod><AllotteeName>MARIA REYES DELA CRUZ</AllotteeName>"
@@ -283,7 +283,8 @@ TEST_F(CrewRecordQueryTest, PinGuardsPayslipAndAllotmentOnly)
         EXPECT_EQ(dialog->shownTitle(), r.title);
         press("btnOk");
     }
-    EXPECT_STREQ(CrewRecordQuery::definition(Kind::Payslip).pinText, "Please enter your 4-digit pin to view your payslip");
+    EXPECT_STREQ(CrewRecordQuery::definition(Kind::Payslip).pinText,
+                 "Please enter your 4-digit pin to view your payslip");
     EXPECT_STREQ(CrewRecordQuery::definition(Kind::Allotment).pinText,
                  "Please enter your 4-digit PIN code to view your allotment info");
 }

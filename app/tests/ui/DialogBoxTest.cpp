@@ -1,9 +1,9 @@
 #include "ui/DialogBox.h"
 
 #include "Globals.h"
+#include "platform/display/TextField.h"
 #include "ui/ScrollableArea.h"
 #include "ui/ToolkitStage.h"
-#include "platform/display/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +83,21 @@ const std::vector<Opener>& openers()
     static const std::vector<Opener> all = {
         {"displayMessage", [](DialogBox& d, DialogBox::Callback) { return d.displayMessage("second"); }},
         {"displayMessage_", [](DialogBox& d, DialogBox::Callback) { return d.displayMessage_("second"); }},
-        {"yesNo", [](DialogBox& d, DialogBox::Callback c) { d.yesNo("second", c); return true; }},
-        {"yesNo2", [](DialogBox& d, DialogBox::Callback c) { d.yesNo2("second", c); return true; }},
-        {"yesNo3", [](DialogBox& d, DialogBox::Callback c) { d.yesNo3("second", c); return true; }},
+        {"yesNo",
+         [](DialogBox& d, DialogBox::Callback c) {
+             d.yesNo("second", c);
+             return true;
+         }},
+        {"yesNo2",
+         [](DialogBox& d, DialogBox::Callback c) {
+             d.yesNo2("second", c);
+             return true;
+         }},
+        {"yesNo3",
+         [](DialogBox& d, DialogBox::Callback c) {
+             d.yesNo3("second", c);
+             return true;
+         }},
     };
     return all;
 }
@@ -157,8 +169,8 @@ TEST_P(Answers, RunTheCallbackAsTheLookSays)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryQuestion, Answers,
-    ::testing::Values(Answer{"yesNo", "btnOption1", true, {"yes:7"}}, Answer{"yesNo", "btnOption1", false, {"yes:none"}},
-                      Answer{"yesNo", "btnOption2", true, {}},
+    ::testing::Values(Answer{"yesNo", "btnOption1", true, {"yes:7"}},
+                      Answer{"yesNo", "btnOption1", false, {"yes:none"}}, Answer{"yesNo", "btnOption2", true, {}},
                       Answer{"yesNo2", "btn2Option1", true, {"yes:none"}},  // always without an argument
                       Answer{"yesNo2", "btn2Option2", true, {}},
                       Answer{"yesNo3", "msgContainer3/btnHolder/btnOption1", true, {"yes:7"}},
@@ -167,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialogBoxTest, CallbacksWithoutAParameterRunWithNoArgument)
 {
     int plain = 0;
-    dialog->yesNo("Proceed?", [&] { ++plain; }, 5);
+    dialog->yesNo(
+        "Proceed?", [&] { ++plain; }, 5);
     press("btnOption1");
     EXPECT_EQ(plain, 1);
 }

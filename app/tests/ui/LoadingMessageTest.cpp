@@ -1,10 +1,10 @@
 #include "ui/LoadingMessage.h"
 
 #include "Globals.h"
+#include "platform/display/TextField.h"
 #include "ui/LoadingIcon.h"
 #include "ui/LoadingIconWhite.h"
 #include "ui/ToolkitStage.h"
-#include "platform/display/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,6 @@ TEST_P(LoadingIcons, TurnThirtyDegreesAStepAndStopWhenRemoved)
     EXPECT_EQ(icon->rotation(), stopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, LoadingIcons,
-                         ::testing::Values(Spin{"LoadingIcon", 4}, Spin{"LoadingIconWhite", 1}));
+INSTANTIATE_TEST_SUITE_P(Both, LoadingIcons, ::testing::Values(Spin{"LoadingIcon", 4}, Spin{"LoadingIconWhite", 1}));
 
 }  // namespace

@@ -212,7 +212,8 @@ TEST_F(PinValidatorTest, FailedRequestsKeepThePromptAndItsMode)
     server.answer(updatePath, 503, "busy");
     prompt->validate([this] { ++runs; }, PinValidator::changeModeText);
     confirmWith("4321");
-    EXPECT_EQ(dialogMessage(), "Unable to connect to Corvalen Servers. Please check your network connection and try again.");
+    EXPECT_EQ(dialogMessage(),
+              "Unable to connect to Corvalen Servers. Please check your network connection and try again.");
     EXPECT_TRUE(prompt->visible());
     EXPECT_TRUE(prompt->changeMode());
     EXPECT_EQ(runs, 0);

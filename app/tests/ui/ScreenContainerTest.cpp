@@ -13,8 +13,8 @@
 #include "ui/DialogBox.h"
 #include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
-#include "ui/SoftNumpad.h"
 #include "ui/ScreenContainer.h"
+#include "ui/SoftNumpad.h"
 #include "ui/screens/news/NewsScreen.h"
 #include "ui/sidebar/ShellFixture.h"
 #include "ui/sidebar/Sidebar.h"
@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(ModuleIds, ScreenContainerDispatch, ::testing::ValuesIn
 TEST_F(ScreenContainerTest, PrivacyPolicyOpensInTheBrowserAndLeavesThePage)
 {
     for (int id : {31, 35}) choose(id, "Privacy Policy");
-    EXPECT_EQ(browser->opened(), (std::vector<std::string>{Settings::privacyPolicyUrl(), Settings::privacyPolicyUrl()}));
+    EXPECT_EQ(browser->opened(),
+              (std::vector<std::string>{Settings::privacyPolicyUrl(), Settings::privacyPolicyUrl()}));
     EXPECT_TRUE(Settings::privacyPolicyUrl().ends_with("/page/privacy-policy"));
     EXPECT_EQ(page->state(), State::News);
     EXPECT_EQ(page->title(), "News And Updates");
@@ -208,7 +209,8 @@ TEST_F(ScreenContainerTest, ChoosingTheShownModuleKeepsItsScreenAndStoresTheLate
 TEST_F(ScreenContainerTest, PayslipQueryRunsOnlyAfterTheServerAcceptsThePin)
 {
     const std::string payroll = "/QuorlinVRDSWebAPI/API/MobileApp/GetPayrollInfo";
-    server.answer("/QuorlinVRDSWebAPI/API/MobileApp/GetValidatePIN", 200, "<response><response>true</response></response>");
+    server.answer("/QuorlinVRDSWebAPI/API/MobileApp/GetValidatePIN", 200,
+                  "<response><response>true</response></response>");
     server.answer(payroll, 200, "<PayrollInfo><PayrollDate>May 2025</PayrollDate></PayrollInfo>");
     choose(6, "Payslip");
     ASSERT_TRUE(Globals::pinValidator->visible());
@@ -234,12 +236,12 @@ protected:
         shell->stage().addChildAt(main, 0);
         main->showAppPage();
         storeModules({{1, "News and Updates"}, {33, "Log Out"}});
-        for (const char* sql : {
-                 "INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
-                 "VALUES ('10021', '0917', '1', '0', 'tok')",
-                 "INSERT INTO messages (receiver_cid, sender_cid, message, read) VALUES ('10021', '20031', 'hi', 0)",
-                 "INSERT INTO contact_list (control_id, name) VALUES ('20031', 'MARIA')",
-                 "INSERT INTO read_greetings (ID) VALUES (2)"})
+        for (const char* sql :
+             {"INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
+              "VALUES ('10021', '0917', '1', '0', 'tok')",
+              "INSERT INTO messages (receiver_cid, sender_cid, message, read) VALUES ('10021', '20031', 'hi', 0)",
+              "INSERT INTO contact_list (control_id, name) VALUES ('20031', 'MARIA')",
+              "INSERT INTO read_greetings (ID) VALUES (2)"})
             Globals::executeSQL(sql);
         Globals::saveFile("cache/payslip", "<response/>");
         const std::string root = platform::services().storage->root();
@@ -298,8 +300,9 @@ TEST_F(LogOutTest, ARefusedSessionLogsOutAsYesDoesAndSaysWhy)
     ask();
     int handled = 0;
     for (int i = 0; i < 2; ++i)
-        Globals::httpGet(Globals::VRDSAPIURL + "GetPayrollInfo", [&](const std::string&) { ++handled; },
-                         [&](const std::string&) { ++handled; }, "", {}, true);
+        Globals::httpGet(
+            Globals::VRDSAPIURL + "GetPayrollInfo", [&](const std::string&) { ++handled; },
+            [&](const std::string&) { ++handled; }, "", {}, true);
     ASSERT_TRUE(waitForRequests());
     EXPECT_EQ(server.authorization(refusing), "Bearer tok");
     EXPECT_EQ(handled, 0);

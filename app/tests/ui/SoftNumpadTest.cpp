@@ -1,9 +1,9 @@
 #include "ui/SoftNumpad.h"
 
 #include "Globals.h"
+#include "platform/display/TextField.h"
 #include "ui/MainContainer.h"
 #include "ui/ToolkitStage.h"
-#include "platform/display/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ protected:
     double rest() const { return Globals::screenHeight - numpad->height(); }
     void attach(const std::string& defaultValue = "0")
     {
-        numpad->attachTo(*field, defaultValue, [this] { ++oks; }, [this](const std::string& k) { keys.push_back(k); });
+        numpad->attachTo(
+            *field, defaultValue, [this] { ++oks; }, [this](const std::string& k) { keys.push_back(k); });
     }
     void key(const char* name) { ui.press(numpad->part(name)); }
 };
@@ -78,7 +79,8 @@ TEST_F(SoftNumpadTest, DigitsAppendAndDeleteDropsTheLastCharacter)
     field->setText("");
     key("btnDel");
     EXPECT_EQ(field->text(), "");
-    EXPECT_EQ(keys, (std::vector<std::string>{"7", "0", "", ""})) << "delete reports empty text, even on an empty field";
+    EXPECT_EQ(keys, (std::vector<std::string>{"7", "0", "", ""}))
+        << "delete reports empty text, even on an empty field";
 }
 
 TEST_F(SoftNumpadTest, FailingKeyCallbackIsIgnored)
@@ -173,10 +175,11 @@ TEST_P(OutsidePresses, DismissFromTheSecondPressOn)
     EXPECT_EQ(numpad->isActive(), !c.outside) << c.where;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AroundTheNumpad, OutsidePresses,
-    ::testing::Values(OutsidePress{"above", 0.5, -0.2, true}, OutsidePress{"below", 0.5, 1.05, true},
-                      OutsidePress{"inside", 0.5, 0.5, false}, OutsidePress{"on a key", 0.15, 0.15, false}));
+INSTANTIATE_TEST_SUITE_P(AroundTheNumpad, OutsidePresses,
+                         ::testing::Values(OutsidePress{"above", 0.5, -0.2, true},
+                                           OutsidePress{"below", 0.5, 1.05, true},
+                                           OutsidePress{"inside", 0.5, 0.5, false},
+                                           OutsidePress{"on a key", 0.15, 0.15, false}));
 
 TEST_F(SoftNumpadTest, PressLeftOrRightOfANarrowNumpadDismisses)
 {

@@ -34,26 +34,32 @@ TEST_P(ToolkitLayouts, EveryPartTheCodeUsesIsThere)
     const LookParts& p = GetParam();
     auto symbol = platform::LayoutLibrary::instance().create(p.symbol);
     if (p.look > 0) symbol->gotoLook(p.look);
-    for (const char* part : p.parts) EXPECT_NE(symbol->findPart(part), nullptr) << p.symbol << " look " << p.look << ": " << part;
+    for (const char* part : p.parts)
+        EXPECT_NE(symbol->findPart(part), nullptr) << p.symbol << " look " << p.look << ": " << part;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkit, ToolkitLayouts,
     ::testing::Values(
         LookParts{"DialogBox", 1, {"msgContainer", "msgContainer/txtTitle", "msgContainer/txtMessage", "btnOk"}},
-        LookParts{"DialogBox", 2,
+        LookParts{"DialogBox",
+                  2,
                   {"msgContainer", "msgContainer/txtTitle", "msgContainer/txtMessage", "btnOption1", "btnOption2"}},
         LookParts{"DialogBox", 3, {"txtTitle", "txtMessage", "btnOk"}},
         LookParts{"DialogBox", 4, {"msgContainer2", "msgContainer2/txtMessage", "btn2Option1", "btn2Option2"}},
-        LookParts{"DialogBox", 5,
-                  {"msgContainer3", "msgContainer3/txtTitle", "msgContainer3/txtMessage", "msgContainer3/checkBox",
-                   "msgContainer3/checkBox/chkRememberMe", "msgContainer3/btnHolder",
-                   "msgContainer3/btnHolder/btnOption1", "msgContainer3/btnHolder/btnOption2",
-                   "msgContainer3/btnHolder/yesText", "msgContainer3/btnHolder/noText", "msgContainer3/btnHolder/blur"}},
+        LookParts{
+            "DialogBox",
+            5,
+            {"msgContainer3", "msgContainer3/txtTitle", "msgContainer3/txtMessage", "msgContainer3/checkBox",
+             "msgContainer3/checkBox/chkRememberMe", "msgContainer3/btnHolder", "msgContainer3/btnHolder/btnOption1",
+             "msgContainer3/btnHolder/btnOption2", "msgContainer3/btnHolder/yesText", "msgContainer3/btnHolder/noText",
+             "msgContainer3/btnHolder/blur"}},
         LookParts{"LoadingMessage", 1, {"content/txtLabel", "btnCancel"}},
         LookParts{"LoadingMessage", 2, {"content/txtLabel"}},
-        LookParts{"SoftNumpad", 0, {"btn0", "btn1", "btn2", "btn3", "btn4", "btn5", "btn6", "btn7", "btn8", "btn9",
-                                    "btnDel", "btnOk", "dimensions"}}));
+        LookParts{"SoftNumpad",
+                  0,
+                  {"btn0", "btn1", "btn2", "btn3", "btn4", "btn5", "btn6", "btn7", "btn8", "btn9", "btnDel", "btnOk",
+                   "dimensions"}}));
 
 class ToolkitPaint : public ::testing::Test {
 protected:
@@ -90,11 +96,26 @@ TEST_F(ToolkitPaint, DialogLooks)
     auto dialog = ToolkitStage::create<DialogBox>("DialogBox");
     ui.addScaledToWidth(dialog);
     const std::vector<std::function<void()>> looks = {
-        [&] { dialog->displayMessage("Unable to connect to Corvalen servers. Please check your network connection and try again.", "Payslip"); },
-        [&] { dialog->yesNo("Unable to connect to Corvalen servers. Would you like to view last payslip data?", [] {}, {}, "Payslip"); },
-        [&] { dialog->displayMessage_("Gross amount: $2,450.00\nDeduction: $120.00\nNet amount: $2,330.00\n\nForex rate: 56.12", "Payslip for May 2024"); },
+        [&] {
+            dialog->displayMessage(
+                "Unable to connect to Corvalen servers. Please check your network connection and try again.",
+                "Payslip");
+        },
+        [&] {
+            dialog->yesNo(
+                "Unable to connect to Corvalen servers. Would you like to view last payslip data?", [] {}, {},
+                "Payslip");
+        },
+        [&] {
+            dialog->displayMessage_(
+                "Gross amount: $2,450.00\nDeduction: $120.00\nNet amount: $2,330.00\n\nForex rate: 56.12",
+                "Payslip for May 2024");
+        },
         [&] { dialog->yesNo2("Are you sure you want to log out?", [] {}); },
-        [&] { dialog->yesNo3(agreement, [] {}, {}, "Privacy Policy", "Accept", "Decline"); },
+        [&] {
+            dialog->yesNo3(
+                agreement, [] {}, {}, "Privacy Policy", "Accept", "Decline");
+        },
     };
     for (std::size_t i = 0; i < looks.size(); ++i) {
         looks[i]();
@@ -105,13 +126,19 @@ TEST_F(ToolkitPaint, DialogLooks)
         EXPECT_EQ(pixel(image, {card.x + 12, card.y + card.height / 2}), 0xFFFFFFu) << "look " << look;
         const platform::Color dimmed = pixel(image, {540, 2300});
         EXPECT_NEAR(static_cast<int>(dimmed & 0xFF), 0x80, 2) << "half dim over white, look " << look;
-        const char* yes = look == 1 || look == 3 ? "btnOk" : look == 2 ? "btnOption1" : look == 4 ? "btn2Option1" : nullptr;
+        const char* yes = look == 1 || look == 3 ? "btnOk"
+                          : look == 2            ? "btnOption1"
+                          : look == 4            ? "btn2Option1"
+                                                 : nullptr;
         if (yes) {
             const platform::Rect b = dialog->part(yes).boundsIn(nullptr);
             EXPECT_EQ(pixel(image, {b.x + 20, b.y + b.height / 2}), 0x286185u) << "look " << look;
         }
         // Close it the way a user does, so the next look can open.
-        const char* close = look == 1 || look == 3 ? "btnOk" : look == 2 ? "btnOption2" : look == 4 ? "btn2Option2" : "msgContainer3/btnHolder/btnOption2";
+        const char* close = look == 1 || look == 3 ? "btnOk"
+                            : look == 2            ? "btnOption2"
+                            : look == 4            ? "btn2Option2"
+                                                   : "msgContainer3/btnHolder/btnOption2";
         ui.tap(dialog->part(close));
         ASSERT_FALSE(dialog->isActive()) << "look " << look;
     }

@@ -46,20 +46,19 @@ Point centre(Driver& d, const std::string& target)
 
 const bool registered = [] {
     Driver::registerCommand("frames", [](Driver& d, const std::string& a) { d.frames(toInt(a, "frames N")); });
-    Driver::registerCommand("settle", [](Driver& d, const std::string& a) {
-        d.settle(a.empty() ? 600 : toInt(a, "settle MAX"));
-    });
+    Driver::registerCommand(
+        "settle", [](Driver& d, const std::string& a) { d.settle(a.empty() ? 600 : toInt(a, "settle MAX")); });
     Driver::registerCommand("tap", [](Driver& d, const std::string& a) {
         const Point p = centre(d, a);
         d.host().stage().injectPress(p);
         d.host().stage().injectRelease(p);
         d.frames(1);
     });
-    Driver::registerCommand("press", [](Driver& d, const std::string& a) { d.host().stage().injectPress(centre(d, a)); });
+    Driver::registerCommand("press",
+                            [](Driver& d, const std::string& a) { d.host().stage().injectPress(centre(d, a)); });
     Driver::registerCommand("move", [](Driver& d, const std::string& a) { d.host().stage().injectMove(centre(d, a)); });
-    Driver::registerCommand("release", [](Driver& d, const std::string& a) {
-        d.host().stage().injectRelease(centre(d, a));
-    });
+    Driver::registerCommand("release",
+                            [](Driver& d, const std::string& a) { d.host().stage().injectRelease(centre(d, a)); });
     Driver::registerCommand("drag", [](Driver& d, const std::string& a) {
         std::istringstream in(a);
         std::string target, dx, dy, steps = "10";
@@ -82,9 +81,12 @@ const bool registered = [] {
     });
     Driver::registerCommand("key", [](Driver& d, const std::string& a) {
         auto& stage = d.host().stage();
-        if (a == "Backspace") stage.injectKey(platform::Stage::Key::Backspace);
-        else if (a == "Enter") stage.injectKey(platform::Stage::Key::Enter);
-        else throw DriveFailure("unknown key '" + a + "' (Backspace, Enter)");
+        if (a == "Backspace")
+            stage.injectKey(platform::Stage::Key::Backspace);
+        else if (a == "Enter")
+            stage.injectKey(platform::Stage::Key::Enter);
+        else
+            throw DriveFailure("unknown key '" + a + "' (Backspace, Enter)");
     });
     Driver::registerCommand("dump", [](Driver& d, const std::string&) { targets::dump(d.host().stage(), std::cout); });
     Driver::registerCommand("screenshot", [](Driver& d, const std::string& a) {
@@ -106,7 +108,8 @@ const bool registered = [] {
         if (shown.find(text) == std::string::npos)
             throw DriveFailure("expected '" + target + "' to show \"" + text + "\", it shows \"" + shown + "\"");
     });
-    Driver::registerCommand("expect-visible", [](Driver& d, const std::string& a) { d.resolve(required(a, "TARGET")); });
+    Driver::registerCommand("expect-visible",
+                            [](Driver& d, const std::string& a) { d.resolve(required(a, "TARGET")); });
     Driver::registerCommand("expect-hidden", [](Driver& d, const std::string& a) {
         if (!targets::matches(d.host().stage(), required(a, "TARGET")).empty())
             throw DriveFailure("expected '" + a + "' to be hidden, it is visible");

@@ -27,7 +27,10 @@ std::string oneLine(std::string text)
     return text;
 }
 
-void answered() { std::cout << "dialog answer: yes" << std::endl; }
+void answered()
+{
+    std::cout << "dialog answer: yes" << std::endl;
+}
 
 const char* const policy =
     "<p>We keep your name, SIM number and crew records only to serve you in this app.</p>"
@@ -41,7 +44,8 @@ const std::map<std::string, std::function<bool(DialogBox&)>>& samples()
         {"message",
          [](DialogBox& d) {
              return d.displayMessage(
-                 "Unable to connect to Corvalen servers. Please check your network connection and try again.", "Payslip");
+                 "Unable to connect to Corvalen servers. Please check your network connection and try again.",
+                 "Payslip");
          }},
         {"question",
          [](DialogBox& d) {

@@ -10,7 +10,10 @@
 #include <iostream>
 #include <thread>
 
-Driver::Driver(platform::HostOptions options) : options_(std::move(options)) { startApp(); }
+Driver::Driver(platform::HostOptions options) : options_(std::move(options))
+{
+    startApp();
+}
 
 Driver::~Driver() = default;
 
@@ -20,7 +23,10 @@ std::map<std::string, Driver::Command>& Driver::commands()
     return table;
 }
 
-void Driver::registerCommand(const std::string& name, Command command) { commands()[name] = std::move(command); }
+void Driver::registerCommand(const std::string& name, Command command)
+{
+    commands()[name] = std::move(command);
+}
 
 void Driver::startApp()
 {

@@ -106,9 +106,8 @@ const bool registered = [] {
         d.host().render();
         std::cout << std::fixed << std::setprecision(3) << "timed ms=" << millisecondsSince(start) << std::endl;
     });
-    Driver::registerCommand("rss", [](Driver&, const std::string&) {
-        std::cout << "rss kb=" << residentKilobytes() << std::endl;
-    });
+    Driver::registerCommand(
+        "rss", [](Driver&, const std::string&) { std::cout << "rss kb=" << residentKilobytes() << std::endl; });
     return true;
 }();
 

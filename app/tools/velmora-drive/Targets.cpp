@@ -130,7 +130,8 @@ void dump(platform::Stage& stage, std::ostream& out)
         std::snprintf(geometry, sizeof geometry, "%.0f %.0f %.0f %.0f", b.x, b.y, b.width, b.height);
         out << pathOf(e) << "  " << kindOf(e) << "  visible " << (e.visible() ? 1 : 0) << "  alpha " << e.alpha()
             << "  " << geometry;
-        if (auto* s = dynamic_cast<platform::Symbol*>(&e); s && s->lookCount() > 1) out << "  look " << s->currentLook();
+        if (auto* s = dynamic_cast<platform::Symbol*>(&e); s && s->lookCount() > 1)
+            out << "  look " << s->currentLook();
         if (auto* t = dynamic_cast<platform::TextField*>(&e); t && !t->text().empty())
             out << "  \"" << t->displayedText() << '"';
         out << '\n';
@@ -142,8 +143,7 @@ std::size_t fingerprint(platform::Stage& stage)
     std::size_t h = 0;
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     walkVisible(stage, [&](Element& e) {
-        for (double v : {e.x(), e.y(), e.scaleX(), e.scaleY(), e.alpha(), e.rotation()})
-            mix(std::hash<double>{}(v));
+        for (double v : {e.x(), e.y(), e.scaleX(), e.scaleY(), e.alpha(), e.rotation()}) mix(std::hash<double>{}(v));
         if (auto* t = dynamic_cast<platform::TextField*>(&e)) mix(std::hash<std::string>{}(t->text()));
         if (auto* s = dynamic_cast<platform::Symbol*>(&e)) mix(static_cast<std::size_t>(s->currentLook()));
     });

@@ -27,17 +27,15 @@ double weightOf(std::string_view parameters)
         const auto semicolon = parameters.find(';', at);
         const std::string parameter = lowerTrimmed(parameters.substr(at, semicolon - at));
         at = semicolon == std::string_view::npos ? parameters.size() : semicolon + 1;
-        if (parameter.rfind("q=", 0) != 0)
-            continue;
+        if (parameter.rfind("q=", 0) != 0) continue;
         const std::string value = lowerTrimmed(parameter.substr(2));
-        if (value.empty() || value.find_first_not_of("0123456789.") != std::string::npos)
-            return 0;
+        if (value.empty() || value.find_first_not_of("0123456789.") != std::string::npos) return 0;
         return std::stod(value);
     }
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 bool AnswerEncoding::acceptsGzip(std::string_view acceptEncoding)
 {
@@ -59,8 +57,7 @@ bool AnswerEncoding::acceptsGzip(std::string_view acceptEncoding)
 
 bool AnswerEncoding::worthCompressing(std::string_view contentType, std::size_t bytes)
 {
-    if (bytes < kMinimumBytes)
-        return false;
+    if (bytes < kMinimumBytes) return false;
     const std::string type = lowerTrimmed(contentType.substr(0, contentType.find(';')));
     return type.rfind("text/", 0) == 0 || type == "application/xml" || type == "application/json" ||
            type.ends_with("+xml") || type.ends_with("+json");
@@ -80,9 +77,8 @@ std::string AnswerEncoding::gzip(std::string_view body)
     const int result = deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
     deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("gzip: the compressor did not finish");
+    if (result != Z_STREAM_END) throw std::runtime_error("gzip: the compressor did not finish");
     return out;
 }
 
-} // namespace velmora
+}  // namespace velmora

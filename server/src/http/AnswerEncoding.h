@@ -20,4 +20,4 @@ public:
     static std::string gzip(std::string_view body);
 };
 
-} // namespace velmora
+}  // namespace velmora

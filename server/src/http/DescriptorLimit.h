@@ -15,4 +15,4 @@ public:
     static std::optional<std::pair<std::uint64_t, std::uint64_t>> raiseToHard();
 };
 
-} // namespace velmora
+}  // namespace velmora

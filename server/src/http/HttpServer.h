@@ -77,4 +77,4 @@ private:
     RepeatedErrorLog acceptErrors_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -9,10 +9,10 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
-#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <cerrno>
 
 namespace velmora {
 
@@ -33,12 +33,17 @@ void boundUnsent(net::ip::tcp::socket& socket)
     ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentBytes, sizeof kUnsentBytes);
 }
 
-} // namespace
+}  // namespace
 
 HttpSession::HttpSession(net::ip::tcp::socket socket, const Router& router, TopicNotifier& notifier,
                          const ServerLimits& limits, HttpServer& server)
-    : stream_(std::move(socket)), router_(router), notifier_(notifier), limits_(limits), server_(server),
-      pace_(limits.minBytesPerSecond, limits.rateWindow), holdTimer_(stream_.get_executor())
+    : stream_(std::move(socket)),
+      router_(router),
+      notifier_(notifier),
+      limits_(limits),
+      server_(server),
+      pace_(limits.minBytesPerSecond, limits.rateWindow),
+      holdTimer_(stream_.get_executor())
 {
     boundUnsent(stream_.socket());
 }
@@ -57,18 +62,15 @@ void HttpSession::shutdown()
 {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
         self->closing_ = true;
-        if (self->reading_)
-            self->stream_.cancel();
-        if (self->holding_)
-            self->resume(self->holdGeneration_);
+        if (self->reading_) self->stream_.cancel();
+        if (self->holding_) self->resume(self->holdGeneration_);
     });
 }
 
 void HttpSession::closeIfIdle()
 {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-        if (self->idleSince_ == 0)
-            return;
+        if (self->idleSince_ == 0) return;
         self->idleSince_ = 0;
         self->closing_ = true;
         // No answer is on its way, so nothing needs the lingering close: the descriptor goes now.
@@ -92,8 +94,7 @@ void HttpSession::readRequest()
     pace_.start(now);
     reading_ = true;
     // Bytes of the next request may already have come with the last one.
-    if (buffer_.size() > 0)
-        return parseBuffered();
+    if (buffer_.size() > 0) return parseBuffered();
     idleSince_ = now.time_since_epoch().count();
     readSome();
 }
@@ -102,8 +103,7 @@ void HttpSession::readSome()
 {
     // The header must come within the idle limit as ever; after that only a stall ends the read.
     auto deadline = std::chrono::steady_clock::now() + limits_.stallTimeout;
-    if (!parser_->is_header_done())
-        deadline = std::min(deadline, idleUntil_);
+    if (!parser_->is_header_done()) deadline = std::min(deadline, idleUntil_);
     stream_.expires_at(deadline);
     stream_.async_read_some(buffer_.prepare(64 * 1024),
                             beast::bind_front_handler(&HttpSession::onBytes, shared_from_this()));
@@ -116,13 +116,11 @@ void HttpSession::onBytes(beast::error_code ec, std::size_t bytes)
         return onRead(parser_->got_some() ? beast::error_code(http::error::partial_message)
                                           : beast::error_code(http::error::end_of_stream),
                       0);
-    if (ec)
-        return onRead(ec, 0);
+    if (ec) return onRead(ec, 0);
     buffer_.commit(bytes);
     const auto now = std::chrono::steady_clock::now();
     pace_.transferred(bytes, now);
-    if (pace_.tooSlow(now))
-        return onRead(beast::error::timeout, 0);
+    if (pace_.tooSlow(now)) return onRead(beast::error::timeout, 0);
     parseBuffered();
 }
 
@@ -131,8 +129,7 @@ void HttpSession::parseBuffered()
     beast::error_code ec;
     const std::size_t used = parser_->put(buffer_.data(), ec);
     buffer_.consume(used);
-    if (ec == http::error::need_more || (!ec && !parser_->is_done()))
-        return readSome();
+    if (ec == http::error::need_more || (!ec && !parser_->is_done())) return readSome();
     onRead(ec, 0);
 }
 
@@ -143,15 +140,12 @@ void HttpSession::onRead(beast::error_code ec, std::size_t)
     logMethod_.assign(1, '-');
     logPath_.assign(1, '-');
     logQuery_.clear();
-    if (ec == http::error::header_limit)
-        return send(Response::text(431, "request header too large"), false);
-    if (ec == http::error::body_limit)
-        return send(Response::text(413, "request body too large"), false);
+    if (ec == http::error::header_limit) return send(Response::text(431, "request header too large"), false);
+    if (ec == http::error::body_limit) return send(Response::text(413, "request body too large"), false);
     if (ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
         ec != http::error::end_of_stream && ec != http::error::partial_message)
         return send(Response::text(400, "malformed request"), false);
-    if (ec)
-        return close();
+    if (ec) return close();
     // RFC 9112: a request's transfer coding must end in chunked, or its length is not known.
     if (parser_->get().count(http::field::transfer_encoding) > 0 && !parser_->get().chunked())
         return send(Response::text(400, "malformed request"), false);
@@ -167,8 +161,11 @@ void HttpSession::answer()
     logPath_ = std::string(target.substr(0, mark));
     if (mark != std::string_view::npos)
         logQuery_ = router_.hasSecretQuery(logPath_) ? "[hidden]" : LoggedQuery::shown(target.substr(mark + 1));
-    pending_ = Pending{std::string(target), std::string(request[http::field::content_type]),
-                       std::string(request[http::field::authorization]), request.keep_alive(), request.body().empty(),
+    pending_ = Pending{std::string(target),
+                       std::string(request[http::field::content_type]),
+                       std::string(request[http::field::authorization]),
+                       request.keep_alive(),
+                       request.body().empty(),
                        std::nullopt};
     run(std::move(request.body()), false);
 }
@@ -179,18 +176,15 @@ void HttpSession::run(std::string body, bool rerun)
     // The Authorization header goes to the router only; no log line ever takes a header.
     Response response = router_.handle(logMethod_, pending_.target, pending_.contentType, pending_.authorization,
                                        std::move(body), rerun);
-    if (response.hold && mayHold(*response.hold))
-        return hold(response.hold->topic, seen);
+    if (response.hold && mayHold(*response.hold)) return hold(response.hold->topic, seen);
     send(std::move(response), pending_.keepAlive);
 }
 
 bool HttpSession::mayHold(const Response::Hold& hold)
 {
-    if (closing_ || !pending_.bodyless)
-        return false;
+    if (closing_ || !pending_.bodyless) return false;
     const auto now = std::chrono::steady_clock::now();
-    if (!pending_.holdUntil)
-        pending_.holdUntil = now + hold.upTo;
+    if (!pending_.holdUntil) pending_.holdUntil = now + hold.upTo;
     return now < *pending_.holdUntil;
 }
 
@@ -200,8 +194,7 @@ void HttpSession::hold(const std::string& topic, std::uint64_t seen)
     const std::uint64_t generation = ++holdGeneration_;
     listener_ = notifier_.listen(topic, [weak = weak_from_this(), executor = stream_.get_executor(), generation] {
         net::post(executor, [weak, generation] {
-            if (const auto self = weak.lock())
-                self->resume(generation);
+            if (const auto self = weak.lock()) self->resume(generation);
         });
     });
     // A write notified while the request ran may not be in its answer.
@@ -217,8 +210,7 @@ void HttpSession::hold(const std::string& topic, std::uint64_t seen)
 
 void HttpSession::resume(std::uint64_t generation)
 {
-    if (!holding_ || generation != holdGeneration_)
-        return;
+    if (!holding_ || generation != holdGeneration_) return;
     endHold();
     run({}, true);
 }
@@ -227,15 +219,12 @@ void HttpSession::resume(std::uint64_t generation)
 void HttpSession::watchPeer(std::uint64_t generation)
 {
     auto onReadable = [self = shared_from_this(), generation](beast::error_code ec) {
-        if (ec || !self->holding_ || generation != self->holdGeneration_)
-            return;
+        if (ec || !self->holding_ || generation != self->holdGeneration_) return;
         char next = 0;
         const auto got = ::recv(self->stream_.socket().native_handle(), &next, 1, MSG_PEEK | MSG_DONTWAIT);
         // Bytes of a next request wait in the socket until this one is answered.
-        if (got > 0)
-            return;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            return self->watchPeer(generation);
+        if (got > 0) return;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return self->watchPeer(generation);
         self->endHold();
         self->close();
     };
@@ -259,10 +248,8 @@ void HttpSession::send(Response response, bool keepAlive)
     response_.result(static_cast<http::status>(response.status));
     response_.set(http::field::server, "velmora");
     response_.set(http::field::content_type, response.contentType);
-    if (!response.allow.empty())
-        response_.set(http::field::allow, response.allow);
-    if (!response.wwwAuthenticate.empty())
-        response_.set(http::field::www_authenticate, response.wwwAuthenticate);
+    if (!response.allow.empty()) response_.set(http::field::allow, response.allow);
+    if (!response.wwwAuthenticate.empty()) response_.set(http::field::www_authenticate, response.wwwAuthenticate);
     response_.keep_alive(keepAlive && !closing_);
     response_.body() = std::move(response.body);
     encode();
@@ -279,49 +266,42 @@ void HttpSession::send(Response response, bool keepAlive)
 void HttpSession::writeSome()
 {
     stream_.expires_after(limits_.stallTimeout);
-    http::async_write_some(stream_, *serializer_, beast::bind_front_handler(&HttpSession::onWritten, shared_from_this()));
+    http::async_write_some(stream_, *serializer_,
+                           beast::bind_front_handler(&HttpSession::onWritten, shared_from_this()));
 }
 
 void HttpSession::onWritten(beast::error_code ec, std::size_t bytes)
 {
     written_ += bytes;
-    if (ec || serializer_->is_done())
-        return onWrite(ec);
+    if (ec || serializer_->is_done()) return onWrite(ec);
     const auto now = std::chrono::steady_clock::now();
     pace_.transferred(bytes, now);
-    if (pace_.tooSlow(now))
-        return onWrite(beast::error::timeout);
+    if (pace_.tooSlow(now)) return onWrite(beast::error::timeout);
     writeSome();
 }
 
 void HttpSession::encode()
 {
     const auto type = response_[http::field::content_type];
-    if (!AnswerEncoding::worthCompressing({type.data(), type.size()}, response_.body().size()))
-        return;
+    if (!AnswerEncoding::worthCompressing({type.data(), type.size()}, response_.body().size())) return;
     // Caches between here and the app must keep the two forms apart.
     response_.set(http::field::vary, "Accept-Encoding");
-    if (!parser_ || !parser_->is_header_done())
-        return;
+    if (!parser_ || !parser_->is_header_done()) return;
     const auto accepted = parser_->get()[http::field::accept_encoding];
-    if (!AnswerEncoding::acceptsGzip({accepted.data(), accepted.size()}))
-        return;
+    if (!AnswerEncoding::acceptsGzip({accepted.data(), accepted.size()})) return;
     std::string packed = AnswerEncoding::gzip(response_.body());
-    if (packed.size() >= response_.body().size())
-        return;
+    if (packed.size() >= response_.body().size()) return;
     response_.body() = std::move(packed);
     response_.set(http::field::content_encoding, "gzip");
 }
 
 void HttpSession::onWrite(beast::error_code ec)
 {
-    if (onSent_)
-        std::exchange(onSent_, {})(!ec);
+    if (onSent_) std::exchange(onSent_, {})(!ec);
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
     ServerLog::access(logMethod_, logPath_, logQuery_, response_.result_int(), written_, micros);
-    if (ec || !response_.keep_alive())
-        return close();
+    if (ec || !response_.keep_alive()) return close();
     readRequest();
 }
 
@@ -347,4 +327,4 @@ void HttpSession::drain()
     });
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -100,4 +100,4 @@ private:
     std::uint64_t holdGeneration_ = 0;
 };
 
-} // namespace velmora
+}  // namespace velmora

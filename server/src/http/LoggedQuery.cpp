@@ -9,9 +9,20 @@ namespace velmora {
 namespace {
 
 constexpr std::array<std::string_view, 14> kHarmless{
-    "ack",          "cash_out_payment_method", "category",          "client_id",            "contract_duration",
-    "count",        "handset_id",              "id",                "is_crew",              "load_plan_id",
-    "lock_in_period_id", "monthly_load_plan_id", "page_number", "wait",
+    "ack",
+    "cash_out_payment_method",
+    "category",
+    "client_id",
+    "contract_duration",
+    "count",
+    "handset_id",
+    "id",
+    "is_crew",
+    "load_plan_id",
+    "lock_in_period_id",
+    "monthly_load_plan_id",
+    "page_number",
+    "wait",
 };
 
 // A name as a client might send it in place of a value ("?09171234567") is not shown either.
@@ -22,7 +33,7 @@ bool looksLikeName(std::string_view name)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-} // namespace
+}  // namespace
 
 bool LoggedQuery::valueMayShow(std::string_view name)
 {
@@ -38,11 +49,10 @@ std::string LoggedQuery::shown(std::string_view query)
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         const auto eq = item.find('=');
         const std::string_view name = item.substr(0, eq);
-        if (!out.empty())
-            out += '&';
+        if (!out.empty()) out += '&';
         out += !looksLikeName(name) ? std::string_view("_") : valueMayShow(name) ? item : name;
     }
     return out;
 }
 
-} // namespace velmora
+}  // namespace velmora

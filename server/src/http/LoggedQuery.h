@@ -14,4 +14,4 @@ public:
     static bool valueMayShow(std::string_view name);
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -27,10 +27,8 @@ std::string lower(std::string_view text)
 
 std::string_view trim(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
@@ -43,11 +41,9 @@ std::optional<std::string> headerParameter(std::string_view header, std::string_
         const std::string_view piece = trim(header.substr(at, semicolon - at));
         at = semicolon == std::string_view::npos ? header.size() : semicolon + 1;
         const auto eq = piece.find('=');
-        if (eq == std::string_view::npos || lower(trim(piece.substr(0, eq))) != name)
-            continue;
+        if (eq == std::string_view::npos || lower(trim(piece.substr(0, eq))) != name) continue;
         std::string_view value = trim(piece.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         return std::string(value);
     }
     return std::nullopt;
@@ -58,36 +54,29 @@ std::string boundaryOf(std::string_view contentType)
     if (lower(trim(contentType.substr(0, contentType.find(';')))) != "multipart/form-data")
         throw HttpError(415, "expected a multipart/form-data body");
     const auto boundary = headerParameter(contentType, "boundary");
-    if (!boundary || boundary->empty() || boundary->size() > 70)
-        broken("the content type names no usable boundary");
+    if (!boundary || boundary->empty() || boundary->size() > 70) broken("the content type names no usable boundary");
     return *boundary;
 }
 
-} // namespace
+}  // namespace
 
 MultipartForm MultipartForm::parse(std::string_view contentType, std::string_view body)
 {
     const std::string delimiter = "--" + boundaryOf(contentType);
     MultipartForm form;
-    if (body.substr(0, delimiter.size()) != delimiter)
-        broken("it does not start with the boundary");
+    if (body.substr(0, delimiter.size()) != delimiter) broken("it does not start with the boundary");
     std::size_t at = delimiter.size();
     std::size_t parts = 0;
     for (;;) {
-        if (body.substr(at, 2) == "--")
-            return form;
-        if (body.substr(at, 2) != kCrlf)
-            broken("a boundary is not followed by a line break");
+        if (body.substr(at, 2) == "--") return form;
+        if (body.substr(at, 2) != kCrlf) broken("a boundary is not followed by a line break");
         at += 2;
         const auto headersEnd = body.find("\r\n\r\n", at);
-        if (headersEnd == std::string_view::npos)
-            broken("a part's headers do not end");
+        if (headersEnd == std::string_view::npos) broken("a part's headers do not end");
         const std::string closing = std::string(kCrlf) + delimiter;
         const auto contentEnd = body.find(closing, headersEnd + 4);
-        if (contentEnd == std::string_view::npos)
-            broken("the closing boundary is missing");
-        if (++parts > kMaxParts)
-            broken("too many parts");
+        if (contentEnd == std::string_view::npos) broken("the closing boundary is missing");
+        if (++parts > kMaxParts) broken("too many parts");
         form.addPart(body.substr(at, headersEnd - at), body.substr(headersEnd + 4, contentEnd - headersEnd - 4));
         at = contentEnd + closing.size();
     }
@@ -103,21 +92,18 @@ void MultipartForm::addPart(std::string_view headers, std::string_view content)
         const std::string_view line = headers.substr(0, end);
         headers = end == std::string_view::npos ? std::string_view() : headers.substr(end + 2);
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos)
-            broken("a part header has no colon");
+        if (colon == std::string_view::npos) broken("a part header has no colon");
         const std::string header = lower(trim(line.substr(0, colon)));
         const std::string_view value = trim(line.substr(colon + 1));
         if (header == "content-disposition") {
-            if (lower(trim(value.substr(0, value.find(';')))) != "form-data")
-                broken("a part is not form-data");
+            if (lower(trim(value.substr(0, value.find(';')))) != "form-data") broken("a part is not form-data");
             name = headerParameter(value, "name");
             fileName = headerParameter(value, "filename");
         } else if (header == "content-type") {
             type = lower(value);
         }
     }
-    if (!name || name->empty())
-        broken("a part has no field name");
+    if (!name || name->empty()) broken("a part has no field name");
     if (!fileName) {
         fields_.add(*name, std::string(content));
         return;
@@ -130,9 +116,8 @@ void MultipartForm::addPart(std::string_view headers, std::string_view content)
 const MultipartForm::File& MultipartForm::requireFile(std::string_view fieldName) const
 {
     const auto it = std::find_if(files_.begin(), files_.end(), [&](const File& f) { return f.fieldName == fieldName; });
-    if (it == files_.end())
-        throw HttpError(400, "missing file part " + std::string(fieldName));
+    if (it == files_.end()) throw HttpError(400, "missing file part " + std::string(fieldName));
     return *it;
 }
 
-} // namespace velmora
+}  // namespace velmora

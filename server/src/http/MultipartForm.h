@@ -32,4 +32,4 @@ private:
     std::vector<File> files_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -11,12 +11,9 @@ namespace {
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -31,8 +28,7 @@ std::string percentDecode(std::string_view text)
         } else if (text[i] == '%') {
             const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
             const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
-            if (low < 0)
-                throw HttpError(400, "bad percent encoding in the query");
+            if (low < 0) throw HttpError(400, "bad percent encoding in the query");
             out += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
@@ -42,7 +38,7 @@ std::string percentDecode(std::string_view text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QueryParams QueryParams::parse(std::string_view query)
 {
@@ -51,8 +47,7 @@ QueryParams QueryParams::parse(std::string_view query)
         const auto amp = query.find('&');
         const std::string_view pair = query.substr(0, amp);
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-        if (pair.empty())
-            continue;
+        if (pair.empty()) continue;
         const auto eq = pair.find('=');
         std::string name = percentDecode(pair.substr(0, eq));
         std::string value = eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
@@ -66,8 +61,7 @@ void QueryParams::add(std::string name, std::string value)
     if (!TextCheck::isClean(name) || !TextCheck::isClean(value))
         throw HttpError(400, "parameter " + (TextCheck::isClean(name) ? name : std::string("?")) +
                                  " holds bytes that are not valid text");
-    if (lookup(name))
-        throw HttpError(400, "parameter " + name + " is given more than once");
+    if (lookup(name)) throw HttpError(400, "parameter " + name + " is given more than once");
     items_.emplace_back(std::move(name), std::move(value));
 }
 
@@ -79,15 +73,13 @@ const std::string* QueryParams::lookup(std::string_view name) const
 
 std::optional<std::string> QueryParams::find(std::string_view name) const
 {
-    if (const auto* found = lookup(name))
-        return *found;
+    if (const auto* found = lookup(name)) return *found;
     return std::nullopt;
 }
 
 const std::string& QueryParams::require(std::string_view name) const
 {
-    if (const auto* found = lookup(name))
-        return *found;
+    if (const auto* found = lookup(name)) return *found;
     throw HttpError(400, "missing parameter " + std::string(name));
 }
 
@@ -102,4 +94,4 @@ const std::string& QueryParams::requireDigits(std::string_view name, std::size_t
     return value;
 }
 
-} // namespace velmora
+}  // namespace velmora

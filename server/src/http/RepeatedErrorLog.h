@@ -23,4 +23,4 @@ private:
     std::uint64_t count_ = 0;
 };
 
-} // namespace velmora
+}  // namespace velmora

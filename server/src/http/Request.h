@@ -19,4 +19,4 @@ struct Request {
     bool rerun = false;
 };
 
-} // namespace velmora
+}  // namespace velmora

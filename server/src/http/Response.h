@@ -37,4 +37,4 @@ struct Response {
     }
 };
 
-} // namespace velmora
+}  // namespace velmora

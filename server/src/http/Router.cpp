@@ -36,10 +36,8 @@ void Router::setGuard(Guard guard)
 std::vector<std::string> Router::routeKeys() const
 {
     std::vector<std::string> keys;
-    for (const auto& [path, route] : routes_)
-        keys.push_back(path);
-    for (const auto& [prefix, handler] : prefixes_)
-        keys.push_back(prefix);
+    for (const auto& [path, route] : routes_) keys.push_back(path);
+    for (const auto& [prefix, handler] : prefixes_) keys.push_back(prefix);
     return keys;
 }
 
@@ -55,8 +53,7 @@ Response Router::dispatch(const Request& request) const
     if (const auto it = routes_.find(path); it != routes_.end()) {
         const auto handler = it->second.byMethod.find(request.method);
         if (handler != it->second.byMethod.end()) {
-            if (guard_)
-                guard_(request, it->first);
+            if (guard_) guard_(request, it->first);
             return handler->second(request);
         }
         Response refusal = Response::text(405, "method not allowed");
@@ -68,16 +65,15 @@ Response Router::dispatch(const Request& request) const
         if (path.starts_with(prefix)) {
             if (request.method != "GET")
                 return Response{405, "text/plain; charset=utf-8", "method not allowed", "GET", {}, {}};
-            if (guard_)
-                guard_(request, prefix);
+            if (guard_) guard_(request, prefix);
             return handler(request);
         }
     }
     return Response::text(404, "no such operation");
 }
 
-Response Router::handle(std::string method, std::string_view target, std::string contentType,
-                        std::string authorization, std::string body, bool rerun) const
+Response Router::handle(std::string method, std::string_view target, std::string contentType, std::string authorization,
+                        std::string body, bool rerun) const
 {
     try {
         Request request;
@@ -94,8 +90,7 @@ Response Router::handle(std::string method, std::string_view target, std::string
     } catch (const HttpError& refusal) {
         Response response = Response::text(refusal.status(), refusal.what());
         // Every 401 of this server asks for the sign-in token.
-        if (refusal.status() == 401)
-            response.wwwAuthenticate = "Bearer";
+        if (refusal.status() == 401) response.wwwAuthenticate = "Bearer";
         return response;
     } catch (const StoreError& failure) {
         ServerLog::error(std::string("store: ") + failure.what());
@@ -106,4 +101,4 @@ Response Router::handle(std::string method, std::string_view target, std::string
     }
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -50,4 +50,4 @@ private:
     Guard guard_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -49,8 +49,7 @@ public:
             wasEmpty = pending_.empty();
             pending_ += line;
         }
-        if (wasEmpty)
-            wake_.notify_one();
+        if (wasEmpty) wake_.notify_one();
     }
 
 private:
@@ -62,8 +61,7 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-            if (pending_.empty())
-                return;
+            if (pending_.empty()) return;
             out.swap(pending_);
             const std::size_t dropped = std::exchange(dropped_, 0);
             lock.unlock();
@@ -114,7 +112,7 @@ void writeLine(std::string_view level, std::string_view text, bool droppable = f
     lineWriter().add(line, droppable);
 }
 
-} // namespace
+}  // namespace
 
 void ServerLog::setAccessEnabled(bool enabled)
 {
@@ -134,8 +132,7 @@ void ServerLog::error(std::string_view text)
 void ServerLog::access(std::string_view method, std::string_view path, std::string_view shownQuery, int status,
                        std::size_t bytes, std::int64_t micros)
 {
-    if (!gAccessEnabled)
-        return;
+    if (!gAccessEnabled) return;
     std::string line(method);
     line += ' ';
     line += path;
@@ -147,4 +144,4 @@ void ServerLog::access(std::string_view method, std::string_view path, std::stri
     writeLine("access", line, true);
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -16,4 +16,4 @@ public:
                        std::size_t bytes, std::int64_t micros);
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -11,4 +11,4 @@ public:
     static bool isClean(std::string_view text);
 };
 
-} // namespace velmora
+}  // namespace velmora

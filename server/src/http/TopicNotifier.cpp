@@ -29,13 +29,11 @@ void TopicNotifier::notify(const std::string& topic)
         std::lock_guard lock(mutex_);
         sequence_.fetch_add(1, std::memory_order_acq_rel);
         if (const auto it = topics_.find(topic); it != topics_.end()) {
-            for (const auto& [id, wake] : it->second)
-                wakes.push_back(wake);
+            for (const auto& [id, wake] : it->second) wakes.push_back(wake);
         }
     }
     // Outside the lock: a wake-up may end a listener.
-    for (const auto& wake : wakes)
-        wake();
+    for (const auto& wake : wakes) wake();
 }
 
 std::size_t TopicNotifier::listeners(const std::string& topic) const
@@ -49,11 +47,9 @@ void TopicNotifier::forget(const std::string& topic, std::uint64_t id)
 {
     std::lock_guard lock(mutex_);
     const auto it = topics_.find(topic);
-    if (it == topics_.end())
-        return;
+    if (it == topics_.end()) return;
     it->second.erase(id);
-    if (it->second.empty())
-        topics_.erase(it);
+    if (it->second.empty()) topics_.erase(it);
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -49,4 +49,4 @@ private:
     std::atomic<std::uint64_t> sequence_{0};
 };
 
-} // namespace velmora
+}  // namespace velmora

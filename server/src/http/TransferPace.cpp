@@ -25,8 +25,7 @@ void TransferPace::transferred(std::size_t bytes, Clock::time_point now)
 
 bool TransferPace::tooSlow(Clock::time_point now)
 {
-    if (now - started_ < window_)
-        return false;
+    if (now - started_ < window_) return false;
     forgetBefore(now - window_);
     const auto needed = static_cast<double>(minBytesPerSecond_) * std::chrono::duration<double>(window_).count();
     return static_cast<double>(inWindow_) < needed;
@@ -41,4 +40,4 @@ void TransferPace::forgetBefore(Clock::time_point start)
     }
 }
 
-} // namespace velmora
+}  // namespace velmora

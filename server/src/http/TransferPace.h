@@ -29,4 +29,4 @@ private:
     std::size_t inWindow_ = 0;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -40,15 +40,13 @@ XmlWriter& XmlWriter::element(std::string_view name, std::string_view text)
 
 XmlWriter& XmlWriter::fields(const Fields& fields)
 {
-    for (const auto& [name, value] : fields.items())
-        element(name, value);
+    for (const auto& [name, value] : fields.items()) element(name, value);
     return *this;
 }
 
 std::string XmlWriter::finish()
 {
-    while (!open_.empty())
-        close();
+    while (!open_.empty()) close();
     return std::move(out_);
 }
 
@@ -58,16 +56,27 @@ std::string XmlWriter::escape(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        // A carriage return would be read back as a line feed otherwise.
-        case '\r': out += "&#13;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            // A carriage return would be read back as a line feed otherwise.
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-} // namespace velmora
+}  // namespace velmora

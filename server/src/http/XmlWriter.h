@@ -28,4 +28,4 @@ private:
     std::vector<std::string> open_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -10,4 +10,4 @@ std::int64_t SystemClock::now() const
         .count();
 }
 
-} // namespace velmora
+}  // namespace velmora

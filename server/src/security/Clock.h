@@ -16,4 +16,4 @@ public:
     [[nodiscard]] std::int64_t now() const override;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -25,4 +25,4 @@ private:
     mutable std::atomic<std::uint64_t> verifications_{0};
 };
 
-} // namespace velmora
+}  // namespace velmora

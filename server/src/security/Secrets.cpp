@@ -28,15 +28,13 @@ std::string digestWithSalt(std::string_view saltHex, std::string_view code)
     return std::string(saltHex) + "$" + toHex(digest.data(), digest.size());
 }
 
-} // namespace
+}  // namespace
 
 std::string Secrets::numericCode(int digits)
 {
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium could not be initialised");
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
     std::string code;
-    for (int i = 0; i < digits; ++i)
-        code += static_cast<char>('0' + randombytes_uniform(10));
+    for (int i = 0; i < digits; ++i) code += static_cast<char>('0' + randombytes_uniform(10));
     return code;
 }
 
@@ -70,10 +68,9 @@ std::string Secrets::digestCode(std::string_view code)
 bool Secrets::matchesDigest(std::string_view code, std::string_view stored)
 {
     const auto dollar = stored.find('$');
-    if (dollar == std::string_view::npos)
-        return false;
+    if (dollar == std::string_view::npos) return false;
     const std::string expected = digestWithSalt(stored.substr(0, dollar), code);
     return expected.size() == stored.size() && sodium_memcmp(expected.data(), stored.data(), stored.size()) == 0;
 }
 
-} // namespace velmora
+}  // namespace velmora

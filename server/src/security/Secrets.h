@@ -22,4 +22,4 @@ public:
     static bool matchesDigest(std::string_view code, std::string_view stored);
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -27,16 +27,14 @@ using simdjson::dom::object;
 object asObject(element value, const std::string& where)
 {
     object out;
-    if (value.get_object().get(out))
-        fail(where, "expected an object");
+    if (value.get_object().get(out)) fail(where, "expected an object");
     return out;
 }
 
 array asArray(element value, const std::string& where)
 {
     array out;
-    if (value.get_array().get(out))
-        fail(where, "expected a list");
+    if (value.get_array().get(out)) fail(where, "expected a list");
     return out;
 }
 
@@ -52,23 +50,19 @@ std::string text(object value, std::string_view key, const std::string& where, b
 {
     element member;
     if (value[key].get(member)) {
-        if (required)
-            fail(where, "missing \"" + std::string(key) + "\"");
+        if (required) fail(where, "missing \"" + std::string(key) + "\"");
         return {};
     }
     std::string_view out;
-    if (member.get_string().get(out))
-        fail(where + "." + std::string(key), "expected text");
-    if (!TextCheck::isClean(out))
-        fail(where + "." + std::string(key), "holds bytes that are not valid text");
+    if (member.get_string().get(out)) fail(where + "." + std::string(key), "expected text");
+    if (!TextCheck::isClean(out)) fail(where + "." + std::string(key), "holds bytes that are not valid text");
     return std::string(out);
 }
 
 std::int64_t integer(object value, std::string_view key, const std::string& where)
 {
     element member;
-    if (value[key].get(member))
-        return 0;
+    if (value[key].get(member)) return 0;
     std::int64_t out = 0;
     if (member.get_int64().get(out) || out < 0)
         fail(where + "." + std::string(key), "expected a whole number of at least 0");
@@ -78,11 +72,9 @@ std::int64_t integer(object value, std::string_view key, const std::string& wher
 bool boolean(object value, std::string_view key, const std::string& where, bool fallback)
 {
     element member;
-    if (value[key].get(member))
-        return fallback;
+    if (value[key].get(member)) return fallback;
     bool out = false;
-    if (member.get_bool().get(out))
-        fail(where + "." + std::string(key), "expected true or false");
+    if (member.get_bool().get(out)) fail(where + "." + std::string(key), "expected true or false");
     return out;
 }
 
@@ -90,8 +82,7 @@ template <typename Each>
 void eachItem(object root, std::string_view key, const Each& each)
 {
     element section;
-    if (root[key].get(section))
-        return;
+    if (root[key].get(section)) return;
     std::size_t index = 0;
     for (element item : asArray(section, std::string(key))) {
         const std::string where = std::string(key) + "[" + std::to_string(index++) + "]";
@@ -106,12 +97,10 @@ Entry readEntry(const CollectionSpec& spec, object value, const std::string& whe
         if (std::find(spec.fields.begin(), spec.fields.end(), field.key) == spec.fields.end())
             fail(where, "\"" + std::string(field.key) + "\" is not a field of " + std::string(spec.name));
     }
-    for (auto field : spec.fields)
-        entry.fields.set(field, text(value, field, where, false));
+    for (auto field : spec.fields) entry.fields.set(field, text(value, field, where, false));
     if (!spec.keyField.empty()) {
         entry.key = entry.fields.get(spec.keyField);
-        if (entry.key.empty())
-            fail(where, "needs its \"" + std::string(spec.keyField) + "\"");
+        if (entry.key.empty()) fail(where, "needs its \"" + std::string(spec.keyField) + "\"");
     }
     return entry;
 }
@@ -126,24 +115,21 @@ void addEntries(Store& store, const CollectionSpec& spec, const std::string& own
         const std::string at = where + "[" + std::to_string(index++) + "]";
         entries.push_back(readEntry(spec, asObject(item, at), at));
     }
-    if (spec.order == EntryOrder::Newest)
-        std::reverse(entries.begin(), entries.end());
-    for (const auto& entry : entries)
-        store.addEntry(std::string(spec.name), owner, entry);
+    if (spec.order == EntryOrder::Newest) std::reverse(entries.begin(), entries.end());
+    for (const auto& entry : entries) store.addEntry(std::string(spec.name), owner, entry);
 }
 
 const CollectionSpec& specFor(std::string_view name, bool owned, const std::string& where)
 {
     const auto* spec = Collections::find(name);
-    if (!spec)
-        fail(where, "no collection named \"" + std::string(name) + "\"");
+    if (!spec) fail(where, "no collection named \"" + std::string(name) + "\"");
     if (spec->owned != owned)
         fail(where, std::string(name) + (owned ? " has no owners; list it under collections"
                                                : " belongs to owners; list it under owned"));
     return *spec;
 }
 
-} // namespace
+}  // namespace
 
 SeedLoader::SeedLoader(Store& store, Accounts& accounts, const Clock& clock)
     : store_(store), accounts_(accounts), clock_(clock)
@@ -152,8 +138,7 @@ SeedLoader::SeedLoader(Store& store, Accounts& accounts, const Clock& clock)
 
 bool SeedLoader::loadIfEmpty(const std::filesystem::path& file)
 {
-    if (store_.countUsers() > 0)
-        return false;
+    if (store_.countUsers() > 0) return false;
     load(file);
     return true;
 }
@@ -170,15 +155,16 @@ void SeedLoader::load(const std::filesystem::path& file)
     const std::int64_t now = clock_.now();
     store_.inTransaction([&] {
         eachItem(root, "users", [&](object value, const std::string& where) {
-            allowOnly(value, {"control_id", "username", "password", "pin", "sim_number", "type", "first_name",
-                              "middle_name", "last_name", "fleet_code", "status_code"}, where);
+            allowOnly(value,
+                      {"control_id", "username", "password", "pin", "sim_number", "type", "first_name", "middle_name",
+                       "last_name", "fleet_code", "status_code"},
+                      where);
             User user;
             user.controlId = text(value, "control_id", where);
             user.username = text(value, "username", where, false);
             user.simNumber = text(value, "sim_number", where, false);
             const std::string type = text(value, "type", where);
-            if (type != "crew" && type != "allottee")
-                fail(where + ".type", "expected crew or allottee");
+            if (type != "crew" && type != "allottee") fail(where + ".type", "expected crew or allottee");
             user.type = type == "crew" ? UserType::Crew : UserType::Allottee;
             user.firstName = text(value, "first_name", where);
             user.middleName = text(value, "middle_name", where, false);
@@ -229,14 +215,15 @@ void SeedLoader::load(const std::filesystem::path& file)
                                                 now - 60 * integer(value, "minutes_ago", where)});
         });
         eachItem(root, "subscriptions", [&](object value, const std::string& where) {
-            allowOnly(value, {"control_id", "subscriber_id", "status", "load_plan_id", "lock_in_period_id",
-                              "handset_id", "contract_duration", "minutes_ago"}, where);
+            allowOnly(value,
+                      {"control_id", "subscriber_id", "status", "load_plan_id", "lock_in_period_id", "handset_id",
+                       "contract_duration", "minutes_ago"},
+                      where);
             Subscription s;
             s.controlId = text(value, "control_id", where);
             s.subscriberId = text(value, "subscriber_id", where);
             const auto subscriber = store_.userByControlId(s.subscriberId);
-            if (!subscriber)
-                fail(where, "the subscriber is not listed under users");
+            if (!subscriber) fail(where, "the subscriber is not listed under users");
             s.name = subscriber->fullName();
             s.simNumber = subscriber->simNumber;
             s.fundSourceId = s.subscriberId;
@@ -251,4 +238,4 @@ void SeedLoader::load(const std::filesystem::path& file)
     });
 }
 
-} // namespace velmora
+}  // namespace velmora

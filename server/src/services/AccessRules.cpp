@@ -59,8 +59,8 @@ std::vector<AccessRule> build()
         // The crew member looks up an allottee before subscribing them.
         guarded(vrds("GetAllotteeWithSim"), {{"kin_control_id", Names::ControlId, Allows::SelfOrRelation}}),
         // A crew member asks with controlID, an allottee with kinControlID: each for themselves.
-        guarded(vrds("GetCrewAllotteeInfo"), {{"controlID", Names::ControlId, Allows::Self},
-                                              {"kinControlID", Names::ControlId, Allows::Self}}),
+        guarded(vrds("GetCrewAllotteeInfo"),
+                {{"controlID", Names::ControlId, Allows::Self}, {"kinControlID", Names::ControlId, Allows::Self}}),
         guarded(ServicePaths::under(ServicePaths::kReload, "VerifyLoadRequest"),
                 {{"srcMobileNumbers", Names::SimNumber, Allows::Self}}),
 
@@ -87,7 +87,7 @@ std::vector<AccessRule> build()
     return rules;
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<AccessRule>& AccessRules::all()
 {
@@ -95,4 +95,4 @@ const std::vector<AccessRule>& AccessRules::all()
     return rules;
 }
 
-} // namespace velmora
+}  // namespace velmora

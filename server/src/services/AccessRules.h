@@ -27,8 +27,8 @@ struct ParameterRule {
 };
 
 struct AccessRule {
-    std::string path;     // as the services register it; a trailing '/' stands for a prefix
-    bool open = false;    // served without a session; a token sent along is ignored
+    std::string path;   // as the services register it; a trailing '/' stands for a prefix
+    bool open = false;  // served without a session; a token sent along is ignored
     std::vector<ParameterRule> parameters;
     // The operation reads the session in its own statement (SessionGuard::checkWithin), so a
     // request costs the store one read; the router's check leaves it to the operation.
@@ -41,4 +41,4 @@ public:
     static const std::vector<AccessRule>& all();
 };
 
-} // namespace velmora
+}  // namespace velmora

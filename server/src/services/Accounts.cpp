@@ -15,7 +15,7 @@ bool digitsOnly(const std::string& text, std::size_t size)
     return text.size() == size && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-} // namespace
+}  // namespace
 
 Accounts::Accounts(Store& store, const PasswordHasher& hasher, std::string defaultPin)
     : store_(store), hasher_(hasher), defaultPin_(std::move(defaultPin))
@@ -24,8 +24,7 @@ Accounts::Accounts(Store& store, const PasswordHasher& hasher, std::string defau
 
 void Accounts::check(const User& user)
 {
-    if (user.controlId.empty())
-        throw std::invalid_argument("a user needs a control id");
+    if (user.controlId.empty()) throw std::invalid_argument("a user needs a control id");
     // The app reserves these ids for the fleet office and its own team contact.
     if (user.controlId == "0" || user.controlId == "100")
         throw std::invalid_argument("control ids 0 and 100 are reserved");
@@ -44,8 +43,7 @@ std::int64_t Accounts::add(User user, const std::string& password, const std::st
     if (!user.username.empty() && password.empty())
         throw std::invalid_argument("user " + user.controlId + " has a username but no password");
     const std::string& startPin = pin.empty() ? defaultPin_ : pin;
-    if (!digitsOnly(startPin, 4))
-        throw std::invalid_argument("a PIN must be 4 digits");
+    if (!digitsOnly(startPin, 4)) throw std::invalid_argument("a PIN must be 4 digits");
     user.passwordHash = password.empty() ? std::string() : hasher_.hash(password);
     user.pinHash = hasher_.hash(startPin);
     return store_.addUser(user);
@@ -53,8 +51,7 @@ std::int64_t Accounts::add(User user, const std::string& password, const std::st
 
 void Accounts::setPassword(const std::string& controlId, const std::string& password)
 {
-    if (password.size() < 6)
-        throw std::invalid_argument("a password needs at least 6 characters");
+    if (password.size() < 6) throw std::invalid_argument("a password needs at least 6 characters");
     if (!store_.setPasswordHash(controlId, hasher_.hash(password)))
         throw std::invalid_argument("no user with control id " + controlId);
     store_.clearAttempts("password", controlId);
@@ -62,11 +59,10 @@ void Accounts::setPassword(const std::string& controlId, const std::string& pass
 
 void Accounts::setPin(const std::string& controlId, const std::string& pin)
 {
-    if (!digitsOnly(pin, 4))
-        throw std::invalid_argument("a PIN must be 4 digits");
+    if (!digitsOnly(pin, 4)) throw std::invalid_argument("a PIN must be 4 digits");
     if (!store_.setPinHash(controlId, hasher_.hash(pin)))
         throw std::invalid_argument("no user with control id " + controlId);
     store_.clearAttempts("pin", controlId);
 }
 
-} // namespace velmora
+}  // namespace velmora

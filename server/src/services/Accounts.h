@@ -28,4 +28,4 @@ private:
     std::string defaultPin_;
 };
 
-} // namespace velmora
+}  // namespace velmora

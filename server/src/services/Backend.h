@@ -41,4 +41,4 @@ private:
     Router router_;
 };
 
-} // namespace velmora
+}  // namespace velmora

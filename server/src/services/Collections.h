@@ -33,4 +33,4 @@ public:
     static std::string answer(const CollectionSpec& spec, const std::vector<Entry>& entries);
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -4,8 +4,8 @@
 #include "http/Router.h"
 #include "http/XmlWriter.h"
 #include "services/Collections.h"
-#include "services/SessionGuard.h"
 #include "services/ServicePaths.h"
+#include "services/SessionGuard.h"
 #include "store/Store.h"
 
 #include <array>
@@ -15,18 +15,16 @@ namespace velmora {
 
 namespace {
 
-
 struct FeedRoute {
     std::string_view path;
     std::string_view collection;
 };
 
 constexpr std::array kFeeds = {
-    FeedRoute{"api/greetings/getall", "greetings"}, FeedRoute{"api/news/getall", "news"},
+    FeedRoute{"api/greetings/getall", "greetings"},   FeedRoute{"api/news/getall", "news"},
     FeedRoute{"api/promotions/getall", "promotions"}, FeedRoute{"api/careers/getall", "careers"},
     FeedRoute{"api/links/getall", "links"},           FeedRoute{"API/help/getAll", "help"},
 };
-
 
 std::int64_t pageNumber(const Request& request)
 {
@@ -36,16 +34,20 @@ std::int64_t pageNumber(const Request& request)
     return page;
 }
 
-} // namespace
+}  // namespace
 
 ContentService::ContentService(ServiceContext& context, SessionGuard& guard) : context_(context), guard_(guard) {}
 
 void ContentService::addRoutes(Router& router)
 {
-    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/modules/getmodules"), [this](const Request& r) { return modules(r); });
-    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/system/checkupdates"), [this](const Request& r) { return checkUpdates(r); });
-    router.add("GET", ServicePaths::under(ServicePaths::kContent, "API/system/getPrivacyPolicy"), [this](const Request& r) { return privacyPolicy(r); });
-    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/mercavo/getall"), [this](const Request& r) { return mercavo(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/modules/getmodules"),
+               [this](const Request& r) { return modules(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/system/checkupdates"),
+               [this](const Request& r) { return checkUpdates(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kContent, "API/system/getPrivacyPolicy"),
+               [this](const Request& r) { return privacyPolicy(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kContent, "api/mercavo/getall"),
+               [this](const Request& r) { return mercavo(r); });
     for (const auto& feedRoute : kFeeds) {
         router.add("GET", ServicePaths::under(ServicePaths::kContent, feedRoute.path),
                    [this, feedRoute](const Request& r) { return feed(feedRoute.collection, r); });
@@ -55,8 +57,7 @@ void ContentService::addRoutes(Router& router)
 Response ContentService::modules(const Request& request)
 {
     const std::string& userType = request.params.require("is_crew");
-    if (userType != "1" && userType != "2")
-        throw HttpError(400, "is_crew must be 1 (crew) or 2 (allottee)");
+    if (userType != "1" && userType != "2") throw HttpError(400, "is_crew must be 1 (crew) or 2 (allottee)");
     const auto& spec = Collections::get("modules");
     return Response::xml(Collections::answer(spec, context_.store.entries("modules", userType, spec.order, 0, 200)));
 }
@@ -68,16 +69,14 @@ Response ContentService::checkUpdates(const Request& request)
     std::optional<UpdateCounters> counters;
     // The session comes in the counters' statement; the counters count only once the guard has passed them.
     guard_.checkWithin(request, route, [&](const std::string& digest, std::int64_t usedSince) {
-        auto read = context_.store.sessionAndUpdateCounters(digest, usedSince,
-                                                            request.params.value("recipient_control_id"));
-        if (!read)
-            return std::optional<Session>();
+        auto read =
+            context_.store.sessionAndUpdateCounters(digest, usedSince, request.params.value("recipient_control_id"));
+        if (!read) return std::optional<Session>();
         counters = std::move(read->counters);
         return std::optional<Session>(std::move(read->session));
     });
     request.params.require("recipient_control_id");
-    if (!counters)
-        throw HttpError(404, "unknown control id");
+    if (!counters) throw HttpError(404, "unknown control id");
     XmlWriter xml("Updates");
     xml.element("new_message_count", std::to_string(counters->waitingMessages))
         .element("app_version", context_.settings.appVersion)
@@ -109,4 +108,4 @@ Response ContentService::mercavo(const Request& request)
     return Response::xml(Collections::answer(spec, context_.store.entries("mercavo", category, spec.order, 0, 200)));
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -30,4 +30,4 @@ private:
     SessionGuard& guard_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -14,19 +14,24 @@ namespace velmora {
 
 namespace {
 
-
 struct RecordOperation {
     std::string_view name;
     bool pinGuarded;  // the app asks for the PIN first; so does the server
 };
 
 constexpr std::array kRecordOperations = {
-    RecordOperation{"GetPayrollInfo", true},       RecordOperation{"GetAllotmentInfo", true},
-    RecordOperation{"GetPDOS", false},             RecordOperation{"GetPEME", false},
-    RecordOperation{"GetFinalBriefInfo", false},   RecordOperation{"GetJoinInfo", false},
-    RecordOperation{"GetDocumentCrewInfo", false}, RecordOperation{"GetDocumentList", false},
-    RecordOperation{"GetTravelInfo", false},       RecordOperation{"GetTravelInfoList", false},
-    RecordOperation{"GetUSVISABrf", false},        RecordOperation{"GetUSVISAInt", false},
+    RecordOperation{"GetPayrollInfo", true},
+    RecordOperation{"GetAllotmentInfo", true},
+    RecordOperation{"GetPDOS", false},
+    RecordOperation{"GetPEME", false},
+    RecordOperation{"GetFinalBriefInfo", false},
+    RecordOperation{"GetJoinInfo", false},
+    RecordOperation{"GetDocumentCrewInfo", false},
+    RecordOperation{"GetDocumentList", false},
+    RecordOperation{"GetTravelInfo", false},
+    RecordOperation{"GetTravelInfoList", false},
+    RecordOperation{"GetUSVISABrf", false},
+    RecordOperation{"GetUSVISAInt", false},
     RecordOperation{"GetMonthlyLoadTrans", false},
 };
 
@@ -44,18 +49,18 @@ void writePerson(XmlWriter& xml, const std::string& relation, const User& crew, 
         .close();
 }
 
-} // namespace
+}  // namespace
 
 CrewRecordsService::CrewRecordsService(ServiceContext& context) : context_(context) {}
 
 void CrewRecordsService::addRoutes(Router& router)
 {
     for (const auto& operation : kRecordOperations) {
-        router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, operation.name), [this, operation](const Request& r) {
-            return record(operation.name, operation.pinGuarded, r);
-        });
+        router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, operation.name),
+                   [this, operation](const Request& r) { return record(operation.name, operation.pinGuarded, r); });
     }
-    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "GetAllotteeWithSim"), [this](const Request& r) { return allotteeWithSim(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "GetAllotteeWithSim"),
+               [this](const Request& r) { return allotteeWithSim(r); });
     router.add("GET", ServicePaths::under(ServicePaths::kCrewRecords, "GetCrewAllotteeInfo"),
                [this](const Request& r) { return crewAllotteeInfo(r); });
 }
@@ -63,20 +68,18 @@ void CrewRecordsService::addRoutes(Router& router)
 Response CrewRecordsService::record(std::string_view operation, bool pinGuarded, const Request& request)
 {
     const User user = People::bySim(context_.store, request.params.require("simsource"));
-    if (pinGuarded)
-        People::requireRecentPin(user, context_.clock.now());
+    if (pinGuarded) People::requireRecentPin(user, context_.clock.now());
     const auto& spec = Collections::get(operation);
     const std::int64_t limit = spec.item.empty() ? 1 : 500;
-    return Response::xml(Collections::answer(spec, context_.store.entries(std::string(operation), user.controlId,
-                                                                          spec.order, 0, limit)));
+    return Response::xml(Collections::answer(
+        spec, context_.store.entries(std::string(operation), user.controlId, spec.order, 0, limit)));
 }
 
 Response CrewRecordsService::allotteeWithSim(const Request& request)
 {
     const User kin = People::byControlId(context_.store, request.params.require("kin_control_id"));
     const auto relation = context_.store.relationOfKin(kin.controlId);
-    if (kin.type != UserType::Allottee || !relation)
-        throw HttpError(404, "not an allottee");
+    if (kin.type != UserType::Allottee || !relation) throw HttpError(404, "not an allottee");
     XmlWriter xml("AllotteeWithSim");
     xml.element("KinControlID", kin.controlId);
     // Fewer than three children tells the app the allottee cannot be subscribed.
@@ -92,8 +95,7 @@ Response CrewRecordsService::crewAllotteeInfo(const Request& request)
 {
     const std::string crewId = request.params.value("controlID");
     const std::string kinId = request.params.value("kinControlID");
-    if (crewId.empty() == kinId.empty())
-        throw HttpError(400, "give either controlID or kinControlID");
+    if (crewId.empty() == kinId.empty()) throw HttpError(400, "give either controlID or kinControlID");
     XmlWriter xml("CrewAllotteeInfo");
     if (!crewId.empty()) {
         const User crew = People::byControlId(context_.store, crewId);
@@ -106,11 +108,10 @@ Response CrewRecordsService::crewAllotteeInfo(const Request& request)
     }
     const User kin = People::byControlId(context_.store, kinId);
     const auto relation = context_.store.relationOfKin(kin.controlId);
-    if (!relation)
-        return Response::xml(xml.finish());
+    if (!relation) return Response::xml(xml.finish());
     const User crew = People::byControlId(context_.store, relation->crewControlId);
     writePerson(xml, relation->relation, crew, &kin);
     return Response::xml(xml.finish());
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -25,4 +25,4 @@ private:
     ServiceContext& context_;
 };
 
-} // namespace velmora
+}  // namespace velmora

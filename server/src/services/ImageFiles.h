@@ -22,4 +22,4 @@ private:
     std::filesystem::path root_;
 };
 
-} // namespace velmora
+}  // namespace velmora

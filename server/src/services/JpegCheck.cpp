@@ -23,8 +23,7 @@ struct ErrorJump {
 // No line of the decoder's goes to standard error; a warning (corrupt data, a cut file) counts.
 void onMessage(j_common_ptr info, int level)
 {
-    if (level < 0)
-        ++info->err->num_warnings;
+    if (level < 0) ++info->err->num_warnings;
 }
 
 bool sizeAcceptable(const jpeg_decompress_struct& info)
@@ -38,18 +37,16 @@ bool sizeAcceptable(const jpeg_decompress_struct& info)
 bool readAll(jpeg_decompress_struct& info, JSAMPARRAY row)
 {
     while (info.output_scanline < info.output_height) {
-        if (jpeg_read_scanlines(&info, row, 1) != 1)
-            return false;
+        if (jpeg_read_scanlines(&info, row, 1) != 1) return false;
     }
     return jpeg_finish_decompress(&info) && info.err->num_warnings == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool JpegCheck::decodes(std::string_view bytes)
 {
-    if (bytes.empty())
-        return false;
+    if (bytes.empty()) return false;
     std::vector<JSAMPLE> line(kMaxSide * 4 / 8 + 16);
     JSAMPROW rows[1] = {line.data()};
     jpeg_decompress_struct info{};
@@ -67,11 +64,11 @@ bool JpegCheck::decodes(std::string_view bytes)
     if (ok) {
         info.scale_num = 1;
         info.scale_denom = 8;
-        ok = jpeg_start_decompress(&info) && info.output_width * static_cast<unsigned>(info.output_components) <= line.size() &&
-             readAll(info, rows);
+        ok = jpeg_start_decompress(&info) &&
+             info.output_width * static_cast<unsigned>(info.output_components) <= line.size() && readAll(info, rows);
     }
     jpeg_destroy_decompress(&info);
     return ok;
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -15,4 +15,4 @@ public:
     static bool decodes(std::string_view bytes);
 };
 
-} // namespace velmora
+}  // namespace velmora

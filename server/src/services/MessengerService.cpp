@@ -24,13 +24,11 @@ namespace {
 std::string optionalClientId(const Request& request)
 {
     const auto id = request.params.find("client_id");
-    if (!id)
-        return {};
+    if (!id) return {};
     const bool valid = !id->empty() && id->size() <= 64 && std::all_of(id->begin(), id->end(), [](unsigned char c) {
         return std::isalnum(c) || c == '-' || c == '_';
     });
-    if (!valid)
-        throw HttpError(400, "parameter client_id must be 1 to 64 letters, digits, '-' or '_'");
+    if (!valid) throw HttpError(400, "parameter client_id must be 1 to 64 letters, digits, '-' or '_'");
     return *id;
 }
 
@@ -38,8 +36,7 @@ std::string optionalClientId(const Request& request)
 std::vector<std::int64_t> acknowledgedIds(std::string_view text)
 {
     std::vector<std::int64_t> ids;
-    if (text.empty())
-        return ids;
+    if (text.empty()) return ids;
     for (std::size_t at = 0;;) {
         const std::size_t comma = text.find(',', at);
         const std::string_view part = text.substr(at, comma == std::string_view::npos ? comma : comma - at);
@@ -50,8 +47,7 @@ std::vector<std::int64_t> acknowledgedIds(std::string_view text)
         ids.push_back(id);
         if (ids.size() > MessengerService::kMaxAck)
             throw HttpError(400, "parameter ack names more than " + std::to_string(MessengerService::kMaxAck) + " ids");
-        if (comma == std::string_view::npos)
-            return ids;
+        if (comma == std::string_view::npos) return ids;
         at = comma + 1;
     }
 }
@@ -60,20 +56,17 @@ std::vector<std::int64_t> acknowledgedIds(std::string_view text)
 std::chrono::seconds requestedWait(const Request& request)
 {
     const auto wait = request.params.find("wait");
-    if (!wait)
-        return std::chrono::seconds(0);
+    if (!wait) return std::chrono::seconds(0);
     if (wait->empty() || !std::all_of(wait->begin(), wait->end(), [](unsigned char c) { return std::isdigit(c); }))
         throw HttpError(400, "parameter wait must be a number of seconds");
-    if (wait->size() > 2)
-        return MessengerService::kMaxWait;
+    if (wait->size() > 2) return MessengerService::kMaxWait;
     return std::min(std::chrono::seconds(std::stoi(*wait)), MessengerService::kMaxWait);
 }
 
 // An empty answer, which the connection may hold until `topic` is notified or the wait is over.
 Response heldWhileEmpty(Response response, std::string topic, std::chrono::seconds wait)
 {
-    if (wait.count() > 0)
-        response.hold = Response::Hold{std::move(topic), wait};
+    if (wait.count() > 0) response.hold = Response::Hold{std::move(topic), wait};
     return response;
 }
 
@@ -93,10 +86,8 @@ std::string fleetTopic(const std::string& fleetCode)
 std::string requireMessage(const Request& request)
 {
     const std::string& text = request.params.require("message");
-    if (text.empty())
-        throw HttpError(400, "the message is empty");
-    if (text.size() > MessengerService::kMaxMessageBytes)
-        throw HttpError(400, "the message is too long");
+    if (text.empty()) throw HttpError(400, "the message is empty");
+    if (text.size() > MessengerService::kMaxMessageBytes) throw HttpError(400, "the message is too long");
     return text;
 }
 
@@ -116,7 +107,7 @@ Response fleetReplyAccepted(std::int64_t id)
 
 using ThreadItem = std::variant<const FleetMessage*, const FleetResponse*>;
 
-} // namespace
+}  // namespace
 
 MessengerService::MessengerService(ServiceContext& context, TopicNotifier& notifier)
     : context_(context), notifier_(notifier)
@@ -125,10 +116,14 @@ MessengerService::MessengerService(ServiceContext& context, TopicNotifier& notif
 
 void MessengerService::addRoutes(Router& router)
 {
-    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "pushmessage"), [this](const Request& r) { return push(r); });
-    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "popmessage"), [this](const Request& r) { return pop(r); });
-    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "getfleetmessage"), [this](const Request& r) { return fleetMessages(r); });
-    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "RespondToFleetMessage"), [this](const Request& r) { return respondToFleet(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "pushmessage"),
+               [this](const Request& r) { return push(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "popmessage"),
+               [this](const Request& r) { return pop(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "getfleetmessage"),
+               [this](const Request& r) { return fleetMessages(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kMessenger, "RespondToFleetMessage"),
+               [this](const Request& r) { return respondToFleet(r); });
 }
 
 Response MessengerService::push(const Request& request)
@@ -142,7 +137,8 @@ Response MessengerService::push(const Request& request)
     const auto id = context_.store.addMessage(
         Message{0, sender.controlId, recipient.controlId, text, context_.clock.now(), clientId});
     notifier_.notify(inboxTopic(recipient.controlId));
-    return Response::xml(XmlWriter("PushMessage").element("id", std::to_string(id)).element("response", "true").finish());
+    return Response::xml(
+        XmlWriter("PushMessage").element("id", std::to_string(id)).element("response", "true").finish());
 }
 
 Response MessengerService::pop(const Request& request)
@@ -158,8 +154,7 @@ Response MessengerService::pop(const Request& request)
     }
     const std::int64_t now = context_.clock.now();
     const auto waiting = context_.store.anyLeasable(recipient, now);
-    if (!waiting)
-        throw HttpError(404, "unknown control id");
+    if (!waiting) throw HttpError(404, "unknown control id");
     std::string lease;
     std::vector<Message> messages;
     // An empty pull draws no lease token either: that is a system call, on the app's most frequent request.
@@ -168,8 +163,7 @@ Response MessengerService::pop(const Request& request)
         messages = context_.store.leaseMessages(recipient, lease, now, now + kLeaseSeconds, kMaxPull);
     }
     Response response = Response::xml(messagesAnswer(messages));
-    if (messages.empty())
-        return heldWhileEmpty(std::move(response), inboxTopic(recipient), wait);
+    if (messages.empty()) return heldWhileEmpty(std::move(response), inboxTopic(recipient), wait);
     Store& store = context_.store;
     response.onSent = [&store, lease](bool written) {
         try {
@@ -189,8 +183,7 @@ std::vector<Message> MessengerService::pullAcknowledged(const std::string& recip
     // nothing, so an answer that is lost is simply offered again.
     context_.store.acknowledgeMessages(recipient, acknowledged);
     auto messages = context_.store.undeliveredMessages(recipient, kMaxPull);
-    if (!messages)
-        throw HttpError(404, "unknown control id");
+    if (!messages) throw HttpError(404, "unknown control id");
     return std::move(*messages);
 }
 
@@ -222,8 +215,7 @@ User MessengerService::fleetMember(const Request& request)
     // The fleet and status are the crew record's: the request's fleet_code and status_code could
     // name another fleet's thread.
     const User crew = People::byControlId(context_.store, request.params.require("responded_by"));
-    if (crew.type != UserType::Crew)
-        throw HttpError(403, "not a crew member of this fleet");
+    if (crew.type != UserType::Crew) throw HttpError(403, "not a crew member of this fleet");
     return crew;
 }
 
@@ -240,14 +232,12 @@ Response MessengerService::fleetMessages(const Request& request)
     // one that holds `count` fleet messages gets only the fleet messages after those, as its
     // own replies since then were written on it.
     std::vector<FleetResponse> responses;
-    if (held == 0)
-        responses = context_.store.fleetResponses(crew.fleetCode, statusCode, crew.controlId);
+    if (held == 0) responses = context_.store.fleetResponses(crew.fleetCode, statusCode, crew.controlId);
     std::vector<std::pair<std::int64_t, ThreadItem>> thread;
     for (std::size_t i = static_cast<std::size_t>(std::min<std::int64_t>(held, std::ssize(messages)));
          i < messages.size(); ++i)
         thread.emplace_back(messages[i].sentAt, &messages[i]);
-    for (const auto& response : responses)
-        thread.emplace_back(response.respondedAt, &response);
+    for (const auto& response : responses) thread.emplace_back(response.respondedAt, &response);
     std::stable_sort(thread.begin(), thread.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     XmlWriter xml("FleetMessages");
     for (const auto& [at, item] : thread) {
@@ -276,15 +266,12 @@ Response MessengerService::respondToFleet(const Request& request)
     }
     const auto crew = context_.store.userByControlId(request.params.require("responded_by"));
     // As for the pull, the fleet and status are the crew record's, never the request's.
-    if (!crew || crew->type != UserType::Crew)
-        return refusal("You are not a crew member of this fleet.");
+    if (!crew || crew->type != UserType::Crew) return refusal("You are not a crew member of this fleet.");
     const auto messages = context_.store.fleetMessages(crew->fleetCode, crew->statusCode);
-    if (messages.empty())
-        return refusal("There is no fleet message to reply to.");
-    if (!messages.back().canReply)
-        return refusal("The fleet office does not accept replies to this message.");
+    if (messages.empty()) return refusal("There is no fleet message to reply to.");
+    if (!messages.back().canReply) return refusal("The fleet office does not accept replies to this message.");
     return fleetReplyAccepted(context_.store.addFleetResponse(
         FleetResponse{0, messages.back().id, crew->controlId, text, context_.clock.now(), clientId}));
 }
 
-} // namespace velmora
+}  // namespace velmora

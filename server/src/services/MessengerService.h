@@ -39,4 +39,4 @@ private:
     TopicNotifier& notifier_;
 };
 
-} // namespace velmora
+}  // namespace velmora

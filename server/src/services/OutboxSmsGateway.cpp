@@ -1,8 +1,8 @@
 #include "services/OutboxSmsGateway.h"
 
 #include "http/ServerLog.h"
-#include "services/TimeText.h"
 #include "security/Clock.h"
+#include "services/TimeText.h"
 
 #include <fstream>
 
@@ -21,8 +21,7 @@ void OutboxSmsGateway::send(const std::string& simNumber, const std::string& tex
     std::lock_guard lock(mutex_);
     std::ofstream out(outbox_, std::ios::app);
     out << line;
-    if (!out)
-        ServerLog::error("cannot append to the SMS outbox " + outbox_.string());
+    if (!out) ServerLog::error("cannot append to the SMS outbox " + outbox_.string());
 }
 
-} // namespace velmora
+}  // namespace velmora

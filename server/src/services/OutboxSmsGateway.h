@@ -20,4 +20,4 @@ private:
     std::mutex mutex_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -21,9 +21,9 @@ public:
     static User bySim(Store& store, const std::string& simNumber);        // 404 when unknown
     static User byControlId(Store& store, const std::string& controlId);  // 404 when unknown
     static bool hasRecentPin(const User& user, std::int64_t now);
-    static void requireRecentPin(const User& user, std::int64_t now);      // 403 without a recent PIN check
+    static void requireRecentPin(const User& user, std::int64_t now);  // 403 without a recent PIN check
     // Whether two people are a crew member and one of the crew member's allottees.
     static bool linked(Store& store, const std::string& controlIdA, const std::string& controlIdB);
 };
 
-} // namespace velmora
+}  // namespace velmora

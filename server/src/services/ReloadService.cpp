@@ -24,7 +24,7 @@ bool isMobileNumber(const std::string& number)
            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-} // namespace
+}  // namespace
 
 ReloadService::ReloadService(ServiceContext& context) : context_(context) {}
 
@@ -39,15 +39,13 @@ Response ReloadService::verifyLoadRequest(const Request& request)
     const User buyer = People::bySim(context_.store, request.params.require("srcMobileNumbers"));
     const std::string& amount = request.params.require("AmountToLoad");
     const std::string& number = request.params.require("NumberToLoad");
-    if (request.params.requireDigits("varRRN", 28).size() != 28)
-        throw HttpError(400, "varRRN must be 28 digits");
+    if (request.params.requireDigits("varRRN", 28).size() != 28) throw HttpError(400, "varRRN must be 28 digits");
     if (std::find(kAmounts.begin(), kAmounts.end(), amount) == kAmounts.end())
         throw HttpError(400, "AmountToLoad must be 200, 300, 400, 500 or 1000");
     const std::int64_t now = context_.clock.now();
     // A refusal the buyer can act on is an answer too: the app shows whatever text comes, and
     // reports an error status only as a failed connection.
-    if (!People::hasRecentPin(buyer, now))
-        return Response::text(200, std::string(People::kPinCheckExpired));
+    if (!People::hasRecentPin(buyer, now)) return Response::text(200, std::string(People::kPinCheckExpired));
     if (!isMobileNumber(number))
         return Response::text(200, "Sorry, " + number + " is not an 11-digit mobile number starting with 09.");
     const std::string reference = Secrets::token().substr(0, 12);
@@ -56,8 +54,8 @@ Response ReloadService::verifyLoadRequest(const Request& request)
                        {"NumberLoaded", number},
                        {"Status", "Loaded (ref. " + reference + ")"}};
     context_.store.addEntry("GetMonthlyLoadTrans", buyer.controlId, Entry{reference, transaction});
-    return Response::text(200, "Your load of P" + amount + " to " + number +
-                                   " has been processed. Reference no. " + reference + ".");
+    return Response::text(
+        200, "Your load of P" + amount + " to " + number + " has been processed. Reference no. " + reference + ".");
 }
 
-} // namespace velmora
+}  // namespace velmora

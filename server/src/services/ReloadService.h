@@ -20,4 +20,4 @@ private:
     ServiceContext& context_;
 };
 
-} // namespace velmora
+}  // namespace velmora

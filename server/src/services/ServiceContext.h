@@ -27,4 +27,4 @@ struct ServiceContext {
     ServerSettings settings;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -18,4 +18,4 @@ inline std::string under(std::string_view base, std::string_view operation)
     return std::string(base).append(operation);
 }
 
-} // namespace velmora::ServicePaths
+}  // namespace velmora::ServicePaths

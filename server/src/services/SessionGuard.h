@@ -42,4 +42,4 @@ private:
     std::map<std::string, const AccessRule*, std::less<>> byRoute_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -27,4 +27,4 @@ std::optional<Session> Sessions::resolve(const std::string& token, const Read& r
     return session;
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -37,4 +37,4 @@ private:
     const Clock& clock_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -58,4 +58,4 @@ private:
     std::string dummyHash_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -10,4 +10,4 @@ public:
     virtual void send(const std::string& simNumber, const std::string& text) = 0;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -21,7 +21,6 @@ namespace {
 // What the app's OR field holds when nobody typed into it.
 constexpr std::string_view kOrPlaceholder = "Enter OR #  here";
 
-
 std::string upper(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -45,7 +44,7 @@ const MultipartForm::File& requireJpeg(const MultipartForm& form, std::string_vi
     return file;
 }
 
-} // namespace
+}  // namespace
 
 SubscriptionService::SubscriptionService(ServiceContext& context)
     : context_(context), uploads_(context.settings.uploadsDir)
@@ -54,18 +53,22 @@ SubscriptionService::SubscriptionService(ServiceContext& context)
 
 void SubscriptionService::addRoutes(Router& router)
 {
-    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getsubscriptions"), [this](const Request& r) { return subscriptions(r); });
-    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getlockinperiod"), [this](const Request&) { return catalogue("lockin_periods", ""); });
-    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getloadplan"), [this](const Request&) { return catalogue("load_plans", ""); });
-    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "gethandsets"), [this](const Request& r) {
-        return catalogue("handsets", r.params.requireDigits("load_plan_id", 3));
-    });
-    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "subscribe"), [this](const Request& r) { return subscribe(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getsubscriptions"),
+               [this](const Request& r) { return subscriptions(r); });
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getlockinperiod"),
+               [this](const Request&) { return catalogue("lockin_periods", ""); });
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "getloadplan"),
+               [this](const Request&) { return catalogue("load_plans", ""); });
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "gethandsets"),
+               [this](const Request& r) { return catalogue("handsets", r.params.requireDigits("load_plan_id", 3)); });
+    router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "subscribe"),
+               [this](const Request& r) { return subscribe(r); });
     router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "UploadSalaryCertificate"),
                [this](const Request& r) { return uploadDocument("salary_certificate", r); });
     router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "UploadLatestContract"),
                [this](const Request& r) { return uploadDocument("latest_contract", r); });
-    router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "CashOutPayment"), [this](const Request& r) { return cashOut(r); });
+    router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "CashOutPayment"),
+               [this](const Request& r) { return cashOut(r); });
 }
 
 std::string SubscriptionService::entryText(std::string_view collection, const std::string& key, std::string_view field)
@@ -95,8 +98,8 @@ Response SubscriptionService::subscriptions(const Request& request)
 Response SubscriptionService::catalogue(std::string_view collection, const std::string& owner)
 {
     const auto& spec = Collections::get(collection);
-    return Response::xml(Collections::answer(spec, context_.store.entries(std::string(collection), owner, spec.order,
-                                                                          0, 200)));
+    return Response::xml(
+        Collections::answer(spec, context_.store.entries(std::string(collection), owner, spec.order, 0, 200)));
 }
 
 Response SubscriptionService::subscribe(const Request& request)
@@ -104,7 +107,8 @@ Response SubscriptionService::subscribe(const Request& request)
     const auto& p = request.params;
     const User applicant = People::byControlId(context_.store, p.require("control_id"));
     const User subscriber = People::byControlId(context_.store, p.require("subscriber_id"));
-    if (subscriber.type != UserType::Allottee || !People::linked(context_.store, applicant.controlId, subscriber.controlId))
+    if (subscriber.type != UserType::Allottee ||
+        !People::linked(context_.store, applicant.controlId, subscriber.controlId))
         throw HttpError(403, "the subscriber is not one of the applicant's allottees");
     if (subscriber.simNumber.empty() || p.require("sim_number") != subscriber.simNumber)
         throw HttpError(400, "sim_number is not the subscriber's SIM number");
@@ -120,7 +124,8 @@ Response SubscriptionService::subscribe(const Request& request)
     s.loadPlanId = p.require("monthly_load_plan_id");
     s.lockInPeriodId = p.require("lock_in_period_id");
     s.fundSourceId = fundSource;
-    if (!context_.store.entry("load_plans", "", s.loadPlanId) || !context_.store.entry("lockin_periods", "", s.lockInPeriodId))
+    if (!context_.store.entry("load_plans", "", s.loadPlanId) ||
+        !context_.store.entry("lockin_periods", "", s.lockInPeriodId))
         throw HttpError(400, "unknown monthly load plan or lock-in period");
     s.contractDuration = p.require("contract_duration");
     if (s.contractDuration != "3" && s.contractDuration != "6" && s.contractDuration != "9")
@@ -139,7 +144,8 @@ Response SubscriptionService::subscribe(const Request& request)
         throw HttpError(400, "a delivery needs address_line_1, city and zip_code");
     s.createdAt = context_.clock.now();
     const auto id = context_.store.addSubscription(s);
-    return Response::xml(XmlWriter("Subscription").element("id", std::to_string(id)).element("status", s.status).finish());
+    return Response::xml(
+        XmlWriter("Subscription").element("id", std::to_string(id)).element("status", s.status).finish());
 }
 
 Subscription SubscriptionService::requireSubscription(const std::string& idText)
@@ -149,8 +155,7 @@ Subscription SubscriptionService::requireSubscription(const std::string& idText)
     if (ec != std::errc() || end != idText.data() + idText.size() || id <= 0)
         throw HttpError(400, "id must be an application id");
     auto subscription = context_.store.subscription(id);
-    if (!subscription)
-        throw HttpError(404, "no such application");
+    if (!subscription) throw HttpError(404, "no such application");
     return *subscription;
 }
 
@@ -188,4 +193,4 @@ Response SubscriptionService::cashOut(const Request& request)
                              .finish());
 }
 
-} // namespace velmora
+}  // namespace velmora

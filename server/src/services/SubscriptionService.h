@@ -3,8 +3,8 @@
 #include "http/Request.h"
 #include "http/Response.h"
 #include "services/ServiceContext.h"
-#include "store/Store.h"
 #include "services/UploadFolder.h"
+#include "store/Store.h"
 
 #include <string_view>
 
@@ -37,4 +37,4 @@ private:
     UploadFolder uploads_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -16,7 +16,7 @@ std::string format(std::int64_t epochSeconds, const char* pattern)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string TimeText::dateTime(std::int64_t epochSeconds)
 {
@@ -28,4 +28,4 @@ std::string TimeText::date(std::int64_t epochSeconds)
     return format(epochSeconds, "%Y-%m-%d");
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -12,4 +12,4 @@ public:
     static std::string date(std::int64_t epochSeconds);      // 2025-06-01
 };
 
-} // namespace velmora
+}  // namespace velmora

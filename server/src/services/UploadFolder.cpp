@@ -32,4 +32,4 @@ void UploadFolder::save(std::int64_t applicationId, std::string_view kind, std::
     std::filesystem::rename(aside, target);
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -20,4 +20,4 @@ private:
     std::filesystem::path root_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -14,7 +14,7 @@ std::size_t threadNumber()
     return number;
 }
 
-} // namespace
+}  // namespace
 
 ConnectionPool::ConnectionPool(std::size_t size, const Opener& open, std::chrono::microseconds sweep)
 {
@@ -22,8 +22,7 @@ ConnectionPool::ConnectionPool(std::size_t size, const Opener& open, std::chrono
         slots_.push_back(std::make_unique<Slot>());
         slots_.back()->connection = open();
     }
-    if (sweep.count() > 0)
-        sweeper_ = std::thread([this, sweep] { sweepIdle(sweep); });
+    if (sweep.count() > 0) sweeper_ = std::thread([this, sweep] { sweepIdle(sweep); });
 }
 
 ConnectionPool::~ConnectionPool()
@@ -33,8 +32,7 @@ ConnectionPool::~ConnectionPool()
         stopping_ = true;
     }
     sweepStop_.notify_all();
-    if (sweeper_.joinable())
-        sweeper_.join();
+    if (sweeper_.joinable()) sweeper_.join();
 }
 
 void ConnectionPool::sweepIdle(std::chrono::microseconds every)
@@ -42,8 +40,7 @@ void ConnectionPool::sweepIdle(std::chrono::microseconds every)
     std::unique_lock lock(sweepMutex_);
     while (!sweepStop_.wait_for(lock, every, [this] { return stopping_; })) {
         for (auto& slot : slots_) {
-            if (!slot->busy.try_lock())
-                continue;
+            if (!slot->busy.try_lock()) continue;
             slot->connection->idle();
             // A caller may have started waiting while the sweep held this connection.
             giveBack(*slot);
@@ -61,16 +58,14 @@ ConnectionPool::Slot* ConnectionPool::tryAcquire()
     const std::size_t first = threadNumber();
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Slot& slot = *slots_[(first + i) % slots_.size()];
-        if (slot.busy.try_lock())
-            return &slot;
+        if (slot.busy.try_lock()) return &slot;
     }
     return nullptr;
 }
 
 ConnectionPool::Lease ConnectionPool::acquire()
 {
-    if (Slot* slot = tryAcquire())
-        return Lease(*this, *slot);
+    if (Slot* slot = tryAcquire()) return Lease(*this, *slot);
     std::unique_lock lock(waitMutex_);
     ++waiting_;
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -92,4 +87,4 @@ void ConnectionPool::giveBack(Slot& slot)
     }
 }
 
-} // namespace velmora
+}  // namespace velmora

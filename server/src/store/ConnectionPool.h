@@ -65,4 +65,4 @@ private:
     std::thread sweeper_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -7,7 +7,7 @@ namespace velmora {
 namespace {
 constexpr char kNameEnd = '\x1F';
 constexpr char kFieldEnd = '\x1E';
-} // namespace
+}  // namespace
 
 Fields::Fields(std::initializer_list<std::pair<std::string, std::string>> items) : items_(items) {}
 
@@ -50,8 +50,7 @@ Fields Fields::decode(std::string_view encoded)
     while (!encoded.empty()) {
         const auto nameEnd = encoded.find(kNameEnd);
         const auto fieldEnd = encoded.find(kFieldEnd);
-        if (nameEnd == std::string_view::npos || fieldEnd == std::string_view::npos || nameEnd > fieldEnd)
-            break;
+        if (nameEnd == std::string_view::npos || fieldEnd == std::string_view::npos || nameEnd > fieldEnd) break;
         fields.items_.emplace_back(std::string(encoded.substr(0, nameEnd)),
                                    std::string(encoded.substr(nameEnd + 1, fieldEnd - nameEnd - 1)));
         encoded.remove_prefix(fieldEnd + 1);
@@ -59,4 +58,4 @@ Fields Fields::decode(std::string_view encoded)
     return fields;
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -30,4 +30,4 @@ private:
     std::vector<std::pair<std::string, std::string>> items_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -17,12 +17,11 @@ using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 void check(pg_conn* conn, const ResultPtr& result, std::string_view sql)
 {
     const auto status = PQresultStatus(result.get());
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-        return;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
     throw StoreError("PostgreSQL: " + std::string(PQerrorMessage(conn)) + " (" + std::string(sql.substr(0, 80)) + ")");
 }
 
-} // namespace
+}  // namespace
 
 PostgresConnection::PostgresConnection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str()))
 {
@@ -55,12 +54,10 @@ std::string PostgresConnection::numberedPlaceholders(std::string_view sql)
 
 const std::string& PostgresConnection::statementName(std::string_view sql, std::span<const SqlValue> params)
 {
-    if (auto it = statements_.find(sql); it != statements_.end())
-        return it->second;
+    if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
     std::string name = "s" + std::to_string(statements_.size());
     std::vector<Oid> types;
-    for (const auto& value : params)
-        types.push_back(std::holds_alternative<std::int64_t>(value) ? kInt8Oid : 0);
+    for (const auto& value : params) types.push_back(std::holds_alternative<std::int64_t>(value) ? kInt8Oid : 0);
     const std::string numbered = numberedPlaceholders(sql);
     ResultPtr result(PQprepare(conn_, name.c_str(), numbered.c_str(), static_cast<int>(types.size()), types.data()),
                      &PQclear);
@@ -90,9 +87,9 @@ SqlRows PostgresConnection::run(std::string_view sql, std::span<const SqlValue> 
     for (std::size_t i = 0; i < params.size(); ++i)
         values.push_back(std::holds_alternative<std::nullptr_t>(params[i]) ? nullptr : texts[i].c_str());
     const std::string& name = statementName(sql, params);
-    ResultPtr result(PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                    nullptr, 0),
-                     &PQclear);
+    ResultPtr result(
+        PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0),
+        &PQclear);
     check(conn_, result, sql);
     SqlRows rows;
     const int columns = PQnfields(result.get());
@@ -122,8 +119,7 @@ void PostgresConnection::commit()
 
 void PostgresConnection::rollback()
 {
-    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
-        run("ROLLBACK", {});
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) run("ROLLBACK", {});
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -31,4 +31,4 @@ private:
     std::map<std::string, std::string, std::less<>> statements_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -8,7 +8,7 @@ namespace {
 // Any constant shared by all servers of one database; it only names the advisory lock.
 constexpr SqlDialect kPostgres{"BIGSERIAL PRIMARY KEY", "SELECT pg_advisory_xact_lock(740131)",
                                " FOR UPDATE SKIP LOCKED"};
-} // namespace
+}  // namespace
 
 PostgresStore::PostgresStore(const std::string& conninfo, std::size_t connections)
     : SqlStore(kPostgres, std::make_unique<ConnectionPool>(
@@ -16,4 +16,4 @@ PostgresStore::PostgresStore(const std::string& conninfo, std::size_t connection
 {
 }
 
-} // namespace velmora
+}  // namespace velmora

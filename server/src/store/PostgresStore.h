@@ -13,4 +13,4 @@ public:
     PostgresStore(const std::string& conninfo, std::size_t connections);
 };
 
-} // namespace velmora
+}  // namespace velmora

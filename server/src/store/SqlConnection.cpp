@@ -14,8 +14,7 @@ std::string SqlRow::text(std::size_t column) const
 std::int64_t SqlRow::integer(std::size_t column) const
 {
     const auto& value = values_.at(column);
-    if (!value || value->empty())
-        return 0;
+    if (!value || value->empty()) return 0;
     std::int64_t out = 0;
     const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), out);
     if (ec != std::errc() || end != value->data() + value->size())
@@ -28,4 +27,4 @@ bool SqlRow::isNull(std::size_t column) const
     return !values_.at(column).has_value();
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -41,4 +41,4 @@ public:
     virtual void idle() {}
 };
 
-} // namespace velmora
+}  // namespace velmora

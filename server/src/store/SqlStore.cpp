@@ -98,7 +98,8 @@ constexpr std::string_view kClaimAttempt =
     "INSERT INTO guess_limits (kind, subject, tries, locked_until) VALUES (?, ?, 1, 0)"
     " ON CONFLICT (kind, subject) DO UPDATE SET tries = guess_limits.tries + 1"
     " WHERE guess_limits.locked_until <= ? AND guess_limits.tries < ? RETURNING tries";
-constexpr std::string_view kLockOut = "UPDATE guess_limits SET tries = 0, locked_until = ? WHERE kind = ? AND subject = ?";
+constexpr std::string_view kLockOut =
+    "UPDATE guess_limits SET tries = 0, locked_until = ? WHERE kind = ? AND subject = ?";
 constexpr std::string_view kClearAttempts = "DELETE FROM guess_limits WHERE kind = ? AND subject = ?";
 
 constexpr std::string_view kPutSimChallenge =
@@ -186,10 +187,10 @@ constexpr std::string_view kReleaseLease =
 // The recipient, then kAckBatch ids; places left over are NULL, which matches no id.
 constexpr std::size_t kAckBatch = 50;
 const std::string kAcknowledgeMessages = [] {
-    std::string sql = "UPDATE messages SET delivered = 1, lease_token = NULL WHERE recipient = ? AND delivered = 0"
-                      " AND id IN (?";
-    for (std::size_t i = 1; i < kAckBatch; ++i)
-        sql += ", ?";
+    std::string sql =
+        "UPDATE messages SET delivered = 1, lease_token = NULL WHERE recipient = ? AND delivered = 0"
+        " AND id IN (?";
+    for (std::size_t i = 1; i < kAckBatch; ++i) sql += ", ?";
     return sql + ")";
 }();
 // The person's row comes along (with NULLs when nothing waits), so an unknown person shows in this one read.
@@ -281,8 +282,13 @@ Relation readRelation(const SqlRow& row)
 
 SimChallenge readChallenge(const SqlRow& row)
 {
-    return SimChallenge{row.text(0), row.text(1), row.integer(2), row.integer(3), static_cast<int>(row.integer(4)),
-                        row.integer(5), static_cast<int>(row.integer(6))};
+    return SimChallenge{row.text(0),
+                        row.text(1),
+                        row.integer(2),
+                        row.integer(3),
+                        static_cast<int>(row.integer(4)),
+                        row.integer(5),
+                        static_cast<int>(row.integer(6))};
 }
 
 Entry readEntry(const SqlRow& row)
@@ -317,23 +323,22 @@ Subscription readSubscription(const SqlRow& row)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 std::string User::fullName() const
 {
     std::string name = firstName;
     for (const auto* part : {&middleName, &lastName}) {
-        if (part->empty())
-            continue;
-        if (!name.empty())
-            name += ' ';
+        if (part->empty()) continue;
+        if (!name.empty()) name += ' ';
         name += *part;
     }
     return name;
 }
 
 SqlStore::SqlStore(SqlDialect dialect, std::unique_ptr<ConnectionPool> pool)
-    : dialect_(dialect), pool_(std::move(pool)),
+    : dialect_(dialect),
+      pool_(std::move(pool)),
       leaseMessagesSql_(withToken(kLeaseMessages, "{skip_locked}", dialect.skipLocked))
 {
     migrate();
@@ -342,8 +347,7 @@ SqlStore::SqlStore(SqlDialect dialect, std::unique_ptr<ConnectionPool> pool)
 void SqlStore::migrate()
 {
     inTransaction([this] {
-        if (!dialect_.schemaLock.empty())
-            run(dialect_.schemaLock, {});
+        if (!dialect_.schemaLock.empty()) run(dialect_.schemaLock, {});
         run(kCreateVersionTable, {});
         const auto rows = run(kSelectVersion, {});
         const std::int64_t version = rows.empty() ? 0 : rows.front().integer(0);
@@ -366,8 +370,7 @@ SqlRows SqlStore::run(std::string_view sql, std::initializer_list<SqlValue> para
 
 SqlRows SqlStore::run(std::string_view sql, std::span<const SqlValue> params)
 {
-    if (tCurrent.store == this)
-        return tCurrent.connection->run(sql, params);
+    if (tCurrent.store == this) return tCurrent.connection->run(sql, params);
     auto lease = pool_->acquire();
     return (*lease).run(sql, params);
 }
@@ -395,18 +398,17 @@ void SqlStore::inTransaction(const std::function<void()>& work)
 
 std::int64_t SqlStore::addUser(const User& user)
 {
-    const auto rows = run(kInsertUser, {user.controlId, nullWhenEmpty(user.username), nullWhenEmpty(user.simNumber),
-                                        static_cast<std::int64_t>(user.type), user.firstName, user.middleName,
-                                        user.lastName, user.fleetCode, user.statusCode, user.passwordHash,
-                                        user.pinHash});
+    const auto rows =
+        run(kInsertUser, {user.controlId, nullWhenEmpty(user.username), nullWhenEmpty(user.simNumber),
+                          static_cast<std::int64_t>(user.type), user.firstName, user.middleName, user.lastName,
+                          user.fleetCode, user.statusCode, user.passwordHash, user.pinHash});
     return rows.at(0).integer(0);
 }
 
 std::optional<User> SqlStore::oneUser(std::string_view sql, const std::string& key)
 {
     const auto rows = run(sql, {key});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return readUser(rows.front());
 }
 
@@ -456,16 +458,14 @@ void SqlStore::addRelation(const Relation& relation)
 std::vector<Relation> SqlStore::relationsOfCrew(const std::string& crewControlId)
 {
     std::vector<Relation> out;
-    for (const auto& row : run(kSelectRelationsOfCrew, {crewControlId}))
-        out.push_back(readRelation(row));
+    for (const auto& row : run(kSelectRelationsOfCrew, {crewControlId})) out.push_back(readRelation(row));
     return out;
 }
 
 std::optional<Relation> SqlStore::relationOfKin(const std::string& kinControlId)
 {
     const auto rows = run(kSelectRelationOfKin, {kinControlId});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return readRelation(rows.front());
 }
 
@@ -473,8 +473,7 @@ std::optional<int> SqlStore::claimAttempt(const std::string& kind, const std::st
                                           int maxAttempts)
 {
     const auto rows = run(kClaimAttempt, {kind, subject, now, static_cast<std::int64_t>(maxAttempts)});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return static_cast<int>(rows.front().integer(0));
 }
 
@@ -490,28 +489,25 @@ void SqlStore::clearAttempts(const std::string& kind, const std::string& subject
 
 bool SqlStore::putSimChallenge(const SimChallenge& challenge, const SimCodeLimits& limits)
 {
-    return !run(kPutSimChallenge, {challenge.simNumber, challenge.codeHash, challenge.issuedAt, challenge.expiresAt,
-                                   challenge.startedAt, challenge.issuedAt, limits.dayStartsAfter,
-                                   limits.dayStartsAfter, limits.replaceIssuedBefore,
-                                   static_cast<std::int64_t>(limits.maxResends), limits.dayStartsAfter,
-                                   static_cast<std::int64_t>(limits.maxCodesPerDay)})
+    return !run(kPutSimChallenge,
+                {challenge.simNumber, challenge.codeHash, challenge.issuedAt, challenge.expiresAt, challenge.startedAt,
+                 challenge.issuedAt, limits.dayStartsAfter, limits.dayStartsAfter, limits.replaceIssuedBefore,
+                 static_cast<std::int64_t>(limits.maxResends), limits.dayStartsAfter,
+                 static_cast<std::int64_t>(limits.maxCodesPerDay)})
                 .empty();
 }
 
 std::optional<SimChallenge> SqlStore::simChallenge(const std::string& simNumber)
 {
     const auto rows = run(kSelectSimChallenge, {simNumber});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return readChallenge(rows.front());
 }
 
-std::optional<SimChallenge> SqlStore::claimSimAttempt(const std::string& simNumber, std::int64_t now,
-                                                      int maxAttempts)
+std::optional<SimChallenge> SqlStore::claimSimAttempt(const std::string& simNumber, std::int64_t now, int maxAttempts)
 {
     const auto rows = run(kClaimSimAttempt, {simNumber, now, static_cast<std::int64_t>(maxAttempts)});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return readChallenge(rows.front());
 }
 
@@ -528,8 +524,7 @@ void SqlStore::addSession(const std::string& tokenHash, const std::string& contr
 std::optional<Session> SqlStore::session(const std::string& tokenHash, std::int64_t usedSince)
 {
     const auto rows = run(kSelectSession, {tokenHash, usedSince});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return Session{rows.front().text(0), rows.front().text(1), rows.front().integer(2)};
 }
 
@@ -558,16 +553,14 @@ std::vector<Entry> SqlStore::entries(const std::string& collection, const std::s
 {
     const auto sql = order == EntryOrder::Newest ? kSelectEntriesNewest : kSelectEntriesOldest;
     std::vector<Entry> out;
-    for (const auto& row : run(sql, {collection, owner, limit, offset}))
-        out.push_back(readEntry(row));
+    for (const auto& row : run(sql, {collection, owner, limit, offset})) out.push_back(readEntry(row));
     return out;
 }
 
 std::optional<Entry> SqlStore::entry(const std::string& collection, const std::string& owner, const std::string& key)
 {
     const auto rows = run(kSelectEntry, {collection, owner, key});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return readEntry(rows.front());
 }
 
@@ -576,13 +569,11 @@ std::int64_t SqlStore::countEntries(const std::string& collection, const std::st
     return run(kCountEntries, {collection, owner}).at(0).integer(0);
 }
 
-std::optional<SessionCounters> SqlStore::sessionAndUpdateCounters(const std::string& tokenHash,
-                                                                   std::int64_t usedSince,
-                                                                   const std::string& controlId)
+std::optional<SessionCounters> SqlStore::sessionAndUpdateCounters(const std::string& tokenHash, std::int64_t usedSince,
+                                                                  const std::string& controlId)
 {
     const auto rows = run(kSelectSessionAndUpdateCounters, {controlId, tokenHash, usedSince});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     const auto& row = rows.front();
     SessionCounters out{Session{row.text(0), row.text(1), row.integer(2)}, std::nullopt};
     if (row.integer(3) != 0)
@@ -602,8 +593,7 @@ std::int64_t SqlStore::addMessage(const Message& message)
 std::optional<bool> SqlStore::anyLeasable(const std::string& recipientControlId, std::int64_t now)
 {
     const auto rows = run(kAnyLeasable, {now, recipientControlId});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return rows.front().integer(0) != 0;
 }
 
@@ -629,20 +619,17 @@ void SqlStore::acknowledgeMessages(const std::string& recipientControlId, const 
     const auto batch = [&](std::size_t from) {
         std::vector<SqlValue> values(kAckBatch + 1, SqlValue(nullptr));
         values[0] = recipientControlId;
-        for (std::size_t i = from; i < std::min(ids.size(), from + kAckBatch); ++i)
-            values[i - from + 1] = ids[i];
+        for (std::size_t i = from; i < std::min(ids.size(), from + kAckBatch); ++i) values[i - from + 1] = ids[i];
         run(kAcknowledgeMessages, values);
     };
     // The app's usual pull acknowledges one batch or less: one statement is atomic on its own
     // and spares the transaction's two extra steps under the write lock.
     if (ids.size() <= kAckBatch) {
-        if (!ids.empty())
-            batch(0);
+        if (!ids.empty()) batch(0);
         return;
     }
     inTransaction([&] {
-        for (std::size_t from = 0; from < ids.size(); from += kAckBatch)
-            batch(from);
+        for (std::size_t from = 0; from < ids.size(); from += kAckBatch) batch(from);
     });
 }
 
@@ -650,12 +637,10 @@ std::optional<std::vector<Message>> SqlStore::undeliveredMessages(const std::str
                                                                   std::int64_t limit)
 {
     const auto rows = run(kSelectUndelivered, {recipientControlId, limit});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     std::vector<Message> out;
     for (const auto& row : rows) {
-        if (!row.isNull(0))
-            out.push_back(readMessage(row));
+        if (!row.isNull(0)) out.push_back(readMessage(row));
     }
     return out;
 }
@@ -677,8 +662,8 @@ std::vector<FleetMessage> SqlStore::fleetMessages(const std::string& fleetCode, 
 {
     std::vector<FleetMessage> out;
     for (const auto& row : run(kSelectFleetMessages, {fleetCode, statusCode}))
-        out.push_back(FleetMessage{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) != 0,
-                                   row.integer(5)});
+        out.push_back(
+            FleetMessage{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) != 0, row.integer(5)});
     return out;
 }
 
@@ -694,8 +679,7 @@ std::optional<std::int64_t> SqlStore::fleetResponseByClientId(const std::string&
                                                               const std::string& clientId)
 {
     const auto rows = run(kSelectFleetResponseByClient, {respondedBy, clientId});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return rows.front().integer(0);
 }
 
@@ -710,11 +694,26 @@ std::vector<FleetResponse> SqlStore::fleetResponses(const std::string& fleetCode
 
 std::int64_t SqlStore::addSubscription(const Subscription& s)
 {
-    return run(kInsertSubscription,
-               {s.controlId, s.subscriberId, s.name, s.status, s.simNumber, s.loadPlanId, s.lockInPeriodId,
-                s.fundSourceId, static_cast<std::int64_t>(s.forDelivery ? 1 : 0), s.contactPerson, s.contactNumber,
-                s.addressLine1, s.addressLine2, s.city, s.zipCode, s.handsetId, s.contractDuration, s.cashOutMethod,
-                s.orNumber, s.createdAt})
+    return run(kInsertSubscription, {s.controlId,
+                                     s.subscriberId,
+                                     s.name,
+                                     s.status,
+                                     s.simNumber,
+                                     s.loadPlanId,
+                                     s.lockInPeriodId,
+                                     s.fundSourceId,
+                                     static_cast<std::int64_t>(s.forDelivery ? 1 : 0),
+                                     s.contactPerson,
+                                     s.contactNumber,
+                                     s.addressLine1,
+                                     s.addressLine2,
+                                     s.city,
+                                     s.zipCode,
+                                     s.handsetId,
+                                     s.contractDuration,
+                                     s.cashOutMethod,
+                                     s.orNumber,
+                                     s.createdAt})
         .at(0)
         .integer(0);
 }
@@ -723,8 +722,7 @@ std::vector<Subscription> SqlStore::subscriptionsOf(const std::string& controlId
 {
     const std::string sql = std::string(kSubscriptionColumns) + "WHERE control_id = ? ORDER BY id";
     std::vector<Subscription> out;
-    for (const auto& row : run(sql, {controlId}))
-        out.push_back(readSubscription(row));
+    for (const auto& row : run(sql, {controlId})) out.push_back(readSubscription(row));
     return out;
 }
 
@@ -732,8 +730,7 @@ std::optional<Subscription> SqlStore::subscription(std::int64_t id)
 {
     const std::string sql = std::string(kSubscriptionColumns) + "WHERE id = ?";
     const auto rows = run(sql, {id});
-    if (rows.empty())
-        return std::nullopt;
+    if (rows.empty()) return std::nullopt;
     return readSubscription(rows.front());
 }
 
@@ -743,4 +740,4 @@ bool SqlStore::recordCashOut(std::int64_t id, const std::string& method, const s
     return !run(kRecordCashOut, {method, orNumber, toStatus, id, fromStatus}).empty();
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -60,7 +60,7 @@ public:
                                const std::string& key) override;
     std::int64_t countEntries(const std::string& collection, const std::string& owner) override;
     std::optional<SessionCounters> sessionAndUpdateCounters(const std::string& tokenHash, std::int64_t usedSince,
-                                                             const std::string& controlId) override;
+                                                            const std::string& controlId) override;
 
     std::int64_t addMessage(const Message& message) override;
     std::optional<bool> anyLeasable(const std::string& recipientControlId, std::int64_t now) override;
@@ -100,4 +100,4 @@ private:
     std::string leaseMessagesSql_;
 };
 
-} // namespace velmora
+}  // namespace velmora

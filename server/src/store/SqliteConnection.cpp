@@ -9,7 +9,7 @@ namespace {
 // WAL stays bounded even when no connection is ever idle.
 constexpr int kCheckpointFrames = 1000;
 constexpr int kWriterCheckpointFrames = 8 * kCheckpointFrames;
-} // namespace
+}  // namespace
 
 SqliteShared::SqliteShared(const std::string& path, std::chrono::microseconds reuse)
     : writer(path), snapshotReuse(reuse)
@@ -30,14 +30,12 @@ SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<Sqli
 
 SqliteConnection::~SqliteConnection()
 {
-    if (transactionLock_.owns_lock())
-        shared_->writer.endQuietly();
+    if (transactionLock_.owns_lock()) shared_->writer.endQuietly();
 }
 
 SqlRows SqliteConnection::run(std::string_view sql, std::span<const SqlValue> params)
 {
-    if (transactionLock_.owns_lock())
-        return shared_->writer.run(sql, params);
+    if (transactionLock_.owns_lock()) return shared_->writer.run(sql, params);
     sqlite3_stmt* statement = reader_.prepared(sql);
     return sqlite3_stmt_readonly(statement) ? read(statement, sql, params) : write(sql, params);
 }
@@ -45,17 +43,14 @@ SqlRows SqliteConnection::run(std::string_view sql, std::span<const SqlValue> pa
 SqlRows SqliteConnection::read(sqlite3_stmt* statement, std::string_view sql, std::span<const SqlValue> params)
 {
     useSnapshot();
-    if (!snapshotOpen_)
-        return reader_.step(statement, sql, params);
+    if (!snapshotOpen_) return reader_.step(statement, sql, params);
     // Within one snapshot the same statement with the same values reads the same rows: the
     // store's statements take times as parameters and call no clock or random function.
     std::string key = memoKey(statement, params);
-    if (auto it = memo_.find(key); it != memo_.end())
-        return it->second;
+    if (auto it = memo_.find(key); it != memo_.end()) return it->second;
     try {
         SqlRows rows = reader_.step(statement, sql, params);
-        if (memo_.size() < kMemoEntries)
-            memo_.emplace(std::move(key), rows);
+        if (memo_.size() < kMemoEntries) memo_.emplace(std::move(key), rows);
         return rows;
     } catch (...) {
         endSnapshot();
@@ -68,9 +63,8 @@ SqlRows SqliteConnection::write(std::string_view sql, std::span<const SqlValue> 
     // The write makes the snapshot stale; holding it on would only keep the WAL from being
     // copied back and started over.
     endSnapshot();
-    return shared_->writeGroup.submit(sql, params, [this](std::span<WriteGroup::Write* const> batch) {
-        writeBatch(batch);
-    });
+    return shared_->writeGroup.submit(sql, params,
+                                      [this](std::span<WriteGroup::Write* const> batch) { writeBatch(batch); });
 }
 
 void SqliteConnection::writeBatch(std::span<WriteGroup::Write* const> batch)
@@ -130,11 +124,9 @@ void SqliteConnection::useSnapshot()
 {
     const auto now = Clock::now();
     const std::uint64_t commits = shared_->commits.load(std::memory_order_acquire);
-    if (snapshotOpen_ && commits == snapshotCommits_ && now - snapshotTaken_ < shared_->snapshotReuse)
-        return;
+    if (snapshotOpen_ && commits == snapshotCommits_ && now - snapshotTaken_ < shared_->snapshotReuse) return;
     endSnapshot();
-    if (shared_->snapshotReuse.count() <= 0)
-        return;
+    if (shared_->snapshotReuse.count() <= 0) return;
     // The snapshot itself is taken by the first read after BEGIN, so it holds every write
     // counted in `commits`.
     reader_.execute("BEGIN");
@@ -145,8 +137,7 @@ void SqliteConnection::useSnapshot()
 
 void SqliteConnection::endSnapshot()
 {
-    if (!snapshotOpen_)
-        return;
+    if (!snapshotOpen_) return;
     snapshotOpen_ = false;
     memo_.clear();
     reader_.endQuietly();
@@ -154,10 +145,8 @@ void SqliteConnection::endSnapshot()
 
 void SqliteConnection::idle()
 {
-    if (snapshotOpen_ && Clock::now() - snapshotTaken_ >= shared_->snapshotReuse)
-        endSnapshot();
-    if (!snapshotOpen_ && shared_->checkpointDue.exchange(false, std::memory_order_relaxed))
-        reader_.checkpoint();
+    if (snapshotOpen_ && Clock::now() - snapshotTaken_ >= shared_->snapshotReuse) endSnapshot();
+    if (!snapshotOpen_ && shared_->checkpointDue.exchange(false, std::memory_order_relaxed)) reader_.checkpoint();
 }
 
 void SqliteConnection::begin()
@@ -181,11 +170,9 @@ void SqliteConnection::commit()
 
 void SqliteConnection::rollback()
 {
-    if (!transactionLock_.owns_lock())
-        return;
-    if (shared_->writer.inTransaction())
-        shared_->writer.execute("ROLLBACK");
+    if (!transactionLock_.owns_lock()) return;
+    if (shared_->writer.inTransaction()) shared_->writer.execute("ROLLBACK");
     transactionLock_.unlock();
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -79,4 +79,4 @@ private:
     std::unordered_map<std::string, SqlRows> memo_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -41,7 +41,7 @@ void configureOnce()
     });
 }
 
-} // namespace
+}  // namespace
 
 SqliteHandle::SqliteHandle(const std::string& path)
 {
@@ -64,15 +64,13 @@ SqliteHandle::SqliteHandle(const std::string& path)
 SqliteHandle::~SqliteHandle()
 {
     endQuietly();
-    for (auto& [sql, statement] : statements_)
-        sqlite3_finalize(statement);
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
 }
 
 sqlite3_stmt* SqliteHandle::prepared(std::string_view sql)
 {
-    if (auto it = statements_.find(sql); it != statements_.end())
-        return it->second;
+    if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
         fail("prepare");
@@ -83,16 +81,13 @@ sqlite3_stmt* SqliteHandle::prepared(std::string_view sql)
 SqlRows SqliteHandle::step(sqlite3_stmt* statement, std::string_view sql, std::span<const SqlValue> params)
 {
     StatementReset reset{statement};
-    for (std::size_t i = 0; i < params.size(); ++i)
-        bindValue(statement, static_cast<int>(i + 1), params[i]);
+    for (std::size_t i = 0; i < params.size(); ++i) bindValue(statement, static_cast<int>(i + 1), params[i]);
     SqlRows rows;
     const int columns = sqlite3_column_count(statement);
     for (;;) {
         const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE)
-            return rows;
-        if (rc != SQLITE_ROW)
-            fail(sql);
+        if (rc == SQLITE_DONE) return rows;
+        if (rc != SQLITE_ROW) fail(sql);
         std::vector<std::optional<std::string>> values;
         values.reserve(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
@@ -109,8 +104,7 @@ SqlRows SqliteHandle::step(sqlite3_stmt* statement, std::string_view sql, std::s
 
 void SqliteHandle::endQuietly()
 {
-    if (!inTransaction())
-        return;
+    if (!inTransaction()) return;
     sqlite3_stmt* end = prepared("ROLLBACK");
     sqlite3_step(end);
     sqlite3_reset(end);
@@ -143,4 +137,4 @@ void SqliteHandle::fail(std::string_view what) const
     throw StoreError("SQLite: " + std::string(sqlite3_errmsg(db_)) + " (" + std::string(what.substr(0, 80)) + ")");
 }
 
-} // namespace velmora
+}  // namespace velmora

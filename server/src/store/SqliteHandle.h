@@ -47,4 +47,4 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*, SqlHash, std::equal_to<>> statements_;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -8,7 +8,7 @@ namespace {
 // SQLite has one writer at a time and no row locks.
 constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", "", ""};
 
-} // namespace
+}  // namespace
 
 SqliteStore::SqliteStore(const std::string& path, std::size_t connections, std::chrono::microseconds snapshotReuse)
     : SqlStore(kSqlite, std::make_unique<ConnectionPool>(
@@ -20,4 +20,4 @@ SqliteStore::SqliteStore(const std::string& path, std::size_t connections, std::
 {
 }
 
-} // namespace velmora
+}  // namespace velmora

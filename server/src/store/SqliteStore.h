@@ -20,4 +20,4 @@ public:
                 std::chrono::microseconds snapshotReuse = kSnapshotReuse);
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -192,8 +192,8 @@ public:
     // The live session of a token digest (as session() reads it) and, in the same read, the
     // update counters of `controlId` (nothing when no one has that id).
     virtual std::optional<SessionCounters> sessionAndUpdateCounters(const std::string& tokenHash,
-                                                                     std::int64_t usedSince,
-                                                                     const std::string& controlId) = 0;
+                                                                    std::int64_t usedSince,
+                                                                    const std::string& controlId) = 0;
 
     // Person-to-person messages. A pull leases the waiting messages to one answer; the lease is
     // settled once the answer has been written (delivered) or has failed (handed out again).
@@ -235,4 +235,4 @@ public:
                                const std::string& fromStatus, const std::string& toStatus) = 0;
 };
 
-} // namespace velmora
+}  // namespace velmora

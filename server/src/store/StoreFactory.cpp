@@ -16,4 +16,4 @@ std::unique_ptr<Store> StoreFactory::open(const std::string& spec, std::size_t c
     throw std::invalid_argument("--store must be sqlite:FILE or postgresql://...; got \"" + spec + "\"");
 }
 
-} // namespace velmora
+}  // namespace velmora

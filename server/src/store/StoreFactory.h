@@ -13,4 +13,4 @@ public:
     static std::unique_ptr<Store> open(const std::string& spec, std::size_t connections);
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -34,4 +34,4 @@ private:
     std::uint64_t serving_ = 0;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -19,14 +19,12 @@ SqlRows WriteGroup::submit(std::string_view sql, std::span<const SqlValue> param
         guard.unlock();
         writer(batch);
         guard.lock();
-        for (Write* write : batch)
-            write->done = true;
+        for (Write* write : batch) write->done = true;
         writing_ = false;
         written_.notify_all();
     }
-    if (mine.failure)
-        std::rethrow_exception(mine.failure);
+    if (mine.failure) std::rethrow_exception(mine.failure);
     return std::move(mine.rows);
 }
 
-} // namespace velmora
+}  // namespace velmora

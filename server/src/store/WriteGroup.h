@@ -37,4 +37,4 @@ private:
     bool writing_ = false;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -22,12 +22,15 @@ HttpReply readReply(net::ip::tcp::socket& socket)
     parser.body_limit(64 * 1024 * 1024);
     http::read(socket, buffer, parser);
     const auto& response = parser.get();
-    return HttpReply{static_cast<int>(response.result_int()), std::string(response[http::field::content_type]),
-                     response.body(), std::string(response[http::field::www_authenticate]),
-                     std::string(response[http::field::content_encoding]), std::string(response[http::field::vary])};
+    return HttpReply{static_cast<int>(response.result_int()),
+                     std::string(response[http::field::content_type]),
+                     response.body(),
+                     std::string(response[http::field::www_authenticate]),
+                     std::string(response[http::field::content_encoding]),
+                     std::string(response[http::field::vary])};
 }
 
-} // namespace
+}  // namespace
 
 HttpClient::HttpClient(unsigned short port, std::string token) : socket_(ioc_), token_(std::move(token))
 {
@@ -38,10 +41,8 @@ HttpReply HttpClient::get(const std::string& target, const std::map<std::string,
 {
     http::request<http::string_body> request(http::verb::get, target, 11);
     request.set(http::field::host, "127.0.0.1");
-    for (const auto& [name, value] : headers)
-        request.set(name, value);
-    if (!token_.empty())
-        request.set(http::field::authorization, "Bearer " + token_);
+    for (const auto& [name, value] : headers) request.set(name, value);
+    if (!token_.empty()) request.set(http::field::authorization, "Bearer " + token_);
     http::write(socket_, request);
     return readReply(socket_);
 }
@@ -50,8 +51,7 @@ HttpReply HttpClient::post(const std::string& target, const std::string& content
 {
     http::request<http::string_body> request(http::verb::post, target, 11);
     request.set(http::field::host, "127.0.0.1");
-    if (!token_.empty())
-        request.set(http::field::authorization, "Bearer " + token_);
+    if (!token_.empty()) request.set(http::field::authorization, "Bearer " + token_);
     request.set(http::field::content_type, contentType);
     request.body() = body;
     request.prepare_payload();
@@ -84,9 +84,8 @@ std::string HttpClient::encode(const std::string& text)
 std::string HttpClient::query(const std::map<std::string, std::string>& params)
 {
     std::string out;
-    for (const auto& [name, value] : params)
-        out += (out.empty() ? "" : "&") + name + "=" + encode(value);
+    for (const auto& [name, value] : params) out += (out.empty() ? "" : "&") + name + "=" + encode(value);
     return out;
 }
 
-} // namespace velmora::test
+}  // namespace velmora::test

@@ -40,4 +40,4 @@ private:
     std::string token_;
 };
 
-} // namespace velmora::test
+}  // namespace velmora::test

@@ -18,4 +18,4 @@ private:
     std::atomic<std::int64_t> now_;
 };
 
-} // namespace velmora::test
+}  // namespace velmora::test

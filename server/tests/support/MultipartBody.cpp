@@ -28,11 +28,11 @@ std::string tinyJpeg()
     jpeg_set_defaults(&info);
     jpeg_start_compress(&info, TRUE);
     const std::string tricky("picture\r\n--not-the-boundary\0bytes", 33);
-    jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(tricky.data()), static_cast<unsigned>(tricky.size()));
+    jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(tricky.data()),
+                      static_cast<unsigned>(tricky.size()));
     std::vector<JSAMPLE> row(16);
     for (JDIMENSION y = 0; y < 16; ++y) {
-        for (std::size_t x = 0; x < row.size(); ++x)
-            row[x] = static_cast<JSAMPLE>(x * 16 + y);
+        for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<JSAMPLE>(x * 16 + y);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -43,7 +43,7 @@ std::string tinyJpeg()
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 const std::string MultipartBody::kJpeg = tinyJpeg();
 
@@ -58,4 +58,4 @@ std::string MultipartBody::build(const std::vector<std::pair<std::string, std::s
     return body;
 }
 
-} // namespace velmora::test
+}  // namespace velmora::test

@@ -18,4 +18,4 @@ public:
                              const std::string& fileName, const std::string& bytes);
 };
 
-} // namespace velmora::test
+}  // namespace velmora::test

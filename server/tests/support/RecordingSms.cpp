@@ -27,4 +27,4 @@ std::string RecordingSms::lastCode(const std::string& simNumber) const
     return {};
 }
 
-} // namespace velmora::test
+}  // namespace velmora::test

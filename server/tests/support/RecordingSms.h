@@ -21,4 +21,4 @@ private:
     std::vector<std::pair<std::string, std::string>> sent_;
 };
 
-} // namespace velmora::test
+}  // namespace velmora::test

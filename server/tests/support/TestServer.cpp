@@ -43,8 +43,7 @@ std::string TestServer::tokenFor(const std::string& controlId)
 
 void TestServer::stop()
 {
-    if (!thread_.joinable())
-        return;
+    if (!thread_.joinable()) return;
     server_->stop();
     thread_.join();
 }
@@ -58,4 +57,4 @@ TestServer::~TestServer()
     std::filesystem::remove_all(dir_);
 }
 
-} // namespace velmora::test
+}  // namespace velmora::test

@@ -48,4 +48,4 @@ private:
     unsigned short port_ = 0;
 };
 
-} // namespace velmora::test
+}  // namespace velmora::test

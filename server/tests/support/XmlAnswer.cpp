@@ -12,8 +12,7 @@ std::string XmlAnswer::text(const char* child) const
 std::vector<std::string> XmlAnswer::childNames(pugi::xml_node node)
 {
     std::vector<std::string> names;
-    for (auto child : children(node))
-        names.emplace_back(child.name());
+    for (auto child : children(node)) names.emplace_back(child.name());
     return names;
 }
 
@@ -21,10 +20,9 @@ std::vector<pugi::xml_node> XmlAnswer::children(pugi::xml_node node)
 {
     std::vector<pugi::xml_node> out;
     for (auto child : node.children()) {
-        if (child.type() == pugi::node_element)
-            out.push_back(child);
+        if (child.type() == pugi::node_element) out.push_back(child);
     }
     return out;
 }
 
-} // namespace velmora::test
+}  // namespace velmora::test

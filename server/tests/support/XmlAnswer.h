@@ -24,4 +24,4 @@ private:
     bool ok_ = false;
 };
 
-} // namespace velmora::test
+}  // namespace velmora::test

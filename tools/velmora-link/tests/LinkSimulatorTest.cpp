@@ -61,8 +61,7 @@ private:
         {
             request = {};
             http::async_read(socket, buffer, request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (!ec)
-                    self->answer();
+                if (!ec) self->answer();
             });
         }
         void answer()
@@ -81,11 +80,9 @@ private:
             else
                 response.prepare_payload();
             http::async_write(socket, response, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec)
-                    return;
+                if (ec) return;
                 ++self->upstream.written_;
-                if (self->response.keep_alive())
-                    self->read();
+                if (self->response.keep_alive()) self->read();
             });
         }
         tcp::socket socket;
@@ -98,8 +95,7 @@ private:
     void accept()
     {
         acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
-            if (ec)
-                return;
+            if (ec) return;
             std::make_shared<Session>(std::move(socket), *this)->read();
             accept();
         });
@@ -150,8 +146,7 @@ std::string direct(const TinyUpstream& upstream, const std::string& target)
 template <class Done>
 bool eventually(Done done)
 {
-    for (int i = 0; i < 500 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
 }
 
@@ -165,17 +160,26 @@ TEST(LinkSimulator, EachFaultHitsOnlyItsRequestsAndDoesWhatItSays)
         std::function<void(const Received&, const std::string& plain)> check;
     };
     const std::vector<Case> cases = {
-        {"cut after 120 bytes", {Fault::Kind::CutAfter, 120, "popmessage", 1}, true, false,
+        {"cut after 120 bytes",
+         {Fault::Kind::CutAfter, 120, "popmessage", 1},
+         true,
+         false,
          [](const Received& r, const std::string& plain) {
              EXPECT_EQ(r.bytes, plain.substr(0, 120));
              EXPECT_EQ(r.ended, net::error::eof);
          }},
-        {"reset after the server wrote", {Fault::Kind::ResetAfterWrite, 0, "popmessage", 1}, true, true,
+        {"reset after the server wrote",
+         {Fault::Kind::ResetAfterWrite, 0, "popmessage", 1},
+         true,
+         true,
          [](const Received& r, const std::string&) {
              EXPECT_EQ(r.bytes, "");
              EXPECT_EQ(r.ended, net::error::connection_reset);
          }},
-        {"injected 502", {Fault::Kind::BadGateway, 0, "popmessage", 1}, false, false,
+        {"injected 502",
+         {Fault::Kind::BadGateway, 0, "popmessage", 1},
+         false,
+         false,
          [](const Received& r, const std::string&) {
              EXPECT_EQ(r.bytes.rfind("HTTP/1.1 502 ", 0), 0u) << r.bytes;
              EXPECT_EQ(r.ended, net::error::eof);
@@ -276,11 +280,20 @@ TEST(LinkSimulator, ShapingSlowsTransfersWithoutChangingThem)
         std::chrono::milliseconds atLeast;
     };
     const std::vector<Case> cases = {
-        {"10 kB down at 10 kB/s", {std::chrono::milliseconds(0), 0, 10000}, get("/big?size=10000"),
-         std::string(10000, 'x'), std::chrono::milliseconds(500)},
-        {"10 kB up at 10 kB/s", {std::chrono::milliseconds(0), 10000, 0}, post("/upload", 10000), "got 10000",
+        {"10 kB down at 10 kB/s",
+         {std::chrono::milliseconds(0), 0, 10000},
+         get("/big?size=10000"),
+         std::string(10000, 'x'),
          std::chrono::milliseconds(500)},
-        {"300 ms each way", {std::chrono::milliseconds(300), 0, 0}, get("/small?size=10"), "xxxxxxxxxx",
+        {"10 kB up at 10 kB/s",
+         {std::chrono::milliseconds(0), 10000, 0},
+         post("/upload", 10000),
+         "got 10000",
+         std::chrono::milliseconds(500)},
+        {"300 ms each way",
+         {std::chrono::milliseconds(300), 0, 0},
+         get("/small?size=10"),
+         "xxxxxxxxxx",
          std::chrono::milliseconds(600)},
     };
     TinyUpstream upstream;
@@ -319,7 +332,8 @@ TEST(LinkSimulator, ARawLinkCarriesBytesItCannotReadAndCountsThemButTakesNoFault
 {
     TinyUpstream upstream;
     LinkSimulator link(upstream.address(), LinkSimulator::loopback(0), LinkSimulator::loopback(0), false);
-    const auto port = link.controlAddress()->address().to_string() + ":" + std::to_string(link.controlAddress()->port());
+    const auto port =
+        link.controlAddress()->address().to_string() + ":" + std::to_string(link.controlAddress()->port());
     EXPECT_EQ(LinkControl::send(port, "fault 502").rfind("error: ", 0), 0u);
     const std::string request = get("/api/messenger/popmessage?size=3000");
     const auto received = exchange(link.address(), request);
@@ -333,7 +347,8 @@ TEST(LinkSimulator, TheControlPortTakesOneCommandALine)
 {
     TinyUpstream upstream;
     LinkSimulator link(upstream.address(), LinkSimulator::loopback(0), LinkSimulator::loopback(0));
-    const auto port = link.controlAddress()->address().to_string() + ":" + std::to_string(link.controlAddress()->port());
+    const auto port =
+        link.controlAddress()->address().to_string() + ":" + std::to_string(link.controlAddress()->port());
     const std::vector<std::pair<std::string, std::string>> lines = {
         {"shape delay_ms=0 rate_bps=0", "ok"},
         {"shape up_rate_bps=9000 down_rate_bps=8000", "ok"},
@@ -348,8 +363,7 @@ TEST(LinkSimulator, TheControlPortTakesOneCommandALine)
         {"shape", "ok"},
         {"fault 502 path=popmessage count=1", "ok"},
     };
-    for (const auto& [line, answer] : lines)
-        EXPECT_EQ(LinkControl::send(port, line).rfind(answer, 0), 0u) << line;
+    for (const auto& [line, answer] : lines) EXPECT_EQ(LinkControl::send(port, line).rfind(answer, 0), 0u) << line;
     EXPECT_EQ(link.rules().shaping().downBytesPerSecond, 0u) << "a bare shape is a plain link";
 
     EXPECT_EQ(exchange(link.address(), get("/popmessage")).bytes.rfind("HTTP/1.1 502 ", 0), 0u);
@@ -360,5 +374,5 @@ TEST(LinkSimulator, TheControlPortTakesOneCommandALine)
     EXPECT_THROW(LinkControl::send("127.0.0.1:1", "stats"), std::runtime_error);
 }
 
-} // namespace
-} // namespace velmora::link
+}  // namespace
+}  // namespace velmora::link

@@ -12,13 +12,17 @@ Container::~Container()
     for (const ElementPtr& c : children_) c->parent_ = nullptr;
 }
 
-ElementPtr Container::addChild(ElementPtr child) { return addChildAt(std::move(child), children_.size()); }
+ElementPtr Container::addChild(ElementPtr child)
+{
+    return addChildAt(std::move(child), children_.size());
+}
 
 ElementPtr Container::addChildAt(ElementPtr child, std::size_t index)
 {
     if (!child) return child;
     for (const Element* e = this; e; e = e->parent())
-        if (e == child.get()) throw std::logic_error("an element cannot be added to itself or to one of its descendants");
+        if (e == child.get())
+            throw std::logic_error("an element cannot be added to itself or to one of its descendants");
     if (child->parent_ == this) {
         setChildIndex(child.get(), std::min(index, children_.size() - 1));
         return child;

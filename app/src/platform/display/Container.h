@@ -14,7 +14,11 @@ public:
     Container();
     ~Container() override;
 
-    Graphics& graphics() { invalidate(); return graphics_; }
+    Graphics& graphics()
+    {
+        invalidate();
+        return graphics_;
+    }
     const Graphics& graphics() const { return graphics_; }
 
     // Adding an element that has a parent moves it. Returns the child.
@@ -56,7 +60,11 @@ using ContainerPtr = std::shared_ptr<Container>;
 // A leaf with vector graphics.
 class Shape : public Element {
 public:
-    Graphics& graphics() { invalidate(); return graphics_; }
+    Graphics& graphics()
+    {
+        invalidate();
+        return graphics_;
+    }
     const Graphics& graphics() const { return graphics_; }
     Rect localBounds() const override { return graphics_.bounds(); }
     Element* hitTest(Point stagePoint) override;

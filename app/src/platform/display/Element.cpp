@@ -14,7 +14,7 @@ ListenerId nextListenerId = 1;
 // takes a destroyed one's address, so a stale bitmap can never pass for a fresh one.
 std::uint64_t lastRevision = 0;
 std::uint64_t lastAnnouncement = 0;
-}
+}  // namespace
 
 Element::Element() : revision_(++lastRevision) {}
 
@@ -79,8 +79,14 @@ void Element::setVisible(bool v)
     placementChanged();
 }
 
-double Element::width() const { return transform().mapRect(localBounds()).width; }
-double Element::height() const { return transform().mapRect(localBounds()).height; }
+double Element::width() const
+{
+    return transform().mapRect(localBounds()).width;
+}
+double Element::height() const
+{
+    return transform().mapRect(localBounds()).height;
+}
 
 void Element::setWidth(double w)
 {
@@ -108,8 +114,14 @@ Rect Element::boundsIn(const Element* space) const
     return t.mapRect(localBounds());
 }
 
-Point Element::localToGlobal(Point p) const { return globalTransform().map(p); }
-Point Element::globalToLocal(Point p) const { return globalTransform().inverted().map(p); }
+Point Element::localToGlobal(Point p) const
+{
+    return globalTransform().map(p);
+}
+Point Element::globalToLocal(Point p) const
+{
+    return globalTransform().inverted().map(p);
+}
 
 Stage* Element::stage() const
 {
@@ -138,7 +150,10 @@ bool Element::shapeContains(Point stagePoint) const
     return hasGraphicsShape() ? graphicsContain(local) : localBounds().contains(local);
 }
 
-bool Element::graphicsContain(Point) const { return false; }
+bool Element::graphicsContain(Point) const
+{
+    return false;
+}
 
 void Element::setCacheAsBitmap(bool on)
 {
@@ -214,7 +229,10 @@ Element* Element::hitTest(Point stagePoint)
     return hitsOwnShape(local) ? this : nullptr;
 }
 
-bool Element::hitsOwnShape(Point localPoint) const { return localBounds().contains(localPoint); }
+bool Element::hitsOwnShape(Point localPoint) const
+{
+    return localBounds().contains(localPoint);
+}
 
 void Element::invalidate()
 {

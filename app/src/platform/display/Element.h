@@ -42,7 +42,11 @@ public:
     double scaleY() const { return scaleY_; }
     void setScaleX(double v);
     void setScaleY(double v);
-    void setScale(double v) { setScaleX(v); setScaleY(v); }
+    void setScale(double v)
+    {
+        setScaleX(v);
+        setScaleY(v);
+    }
     double rotation() const { return rotation_; }
     void setRotation(double degrees);
     double alpha() const { return alpha_; }

@@ -13,7 +13,8 @@ namespace platform {
 namespace {
 
 constexpr const char* robotoDir = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/";
-constexpr const char* iconFontFile = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+constexpr const char* iconFontFile =
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 constexpr const char* iconCodesFile = "/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss";
 
 void addFont(const std::string& path)
@@ -31,7 +32,8 @@ std::map<std::string, char32_t, std::less<>> readIconCodes()
     std::string line;
     std::smatch m;
     while (std::getline(in, line))
-        if (std::regex_match(line, m, entry)) codes[m[1].str()] = static_cast<char32_t>(std::stoul(m[2].str(), nullptr, 16));
+        if (std::regex_match(line, m, entry))
+            codes[m[1].str()] = static_cast<char32_t>(std::stoul(m[2].str(), nullptr, 16));
     return codes;
 }
 
@@ -41,8 +43,8 @@ void loadFonts()
 {
     static bool loaded = false;
     if (loaded) return;
-    for (const char* face : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "Roboto-Italic.ttf", "Roboto-BoldItalic.ttf",
-                             "Roboto-Medium.ttf"})
+    for (const char* face :
+         {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "Roboto-Italic.ttf", "Roboto-BoldItalic.ttf", "Roboto-Medium.ttf"})
         addFont(std::string(robotoDir) + face);
     addFont(iconFontFile);
     loaded = true;

@@ -30,8 +30,7 @@ Transform Transform::of(double x, double y, double scaleX, double scaleY, double
 
 Rect Transform::mapRect(const Rect& r) const
 {
-    const Point p[4] = {map({r.x, r.y}), map({r.right(), r.y}), map({r.x, r.bottom()}),
-                        map({r.right(), r.bottom()})};
+    const Point p[4] = {map({r.x, r.y}), map({r.right(), r.y}), map({r.x, r.bottom()}), map({r.right(), r.bottom()})};
     double l = p[0].x, t = p[0].y, rt = p[0].x, bt = p[0].y;
     for (const Point& q : p) {
         l = std::min(l, q.x);
@@ -44,11 +43,14 @@ Rect Transform::mapRect(const Rect& r) const
 
 Transform Transform::then(const Transform& o) const
 {
-    return {o.a * a + o.c * b,         o.b * a + o.d * b,         o.a * c + o.c * d,
-            o.b * c + o.d * d,         o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
+    return {o.a * a + o.c * b, o.b * a + o.d * b,          o.a * c + o.c * d,
+            o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
 }
 
-bool Transform::invertible() const { return std::abs(determinant()) > 1e-12; }
+bool Transform::invertible() const
+{
+    return std::abs(determinant()) > 1e-12;
+}
 
 Transform Transform::inverted() const
 {

@@ -20,8 +20,7 @@ bool insidePolygon(Point p, const std::vector<Point>& v)
 {
     bool inside = false;
     for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
-        if ((v[i].y > p.y) != (v[j].y > p.y) &&
-            p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+        if ((v[i].y > p.y) != (v[j].y > p.y) && p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
             inside = !inside;
     }
     return inside;
@@ -48,11 +47,15 @@ bool insideFill(Point p, const Graphics::Command& c)
 {
     using K = Graphics::Command::Kind;
     switch (c.kind) {
-    case K::Rect: return c.rect.contains(p);
-    case K::RoundRect: return insideRoundRect(p, c.rect, c.radius);
-    case K::Ellipse: return insideEllipse(p, c.rect);
-    case K::Polygon:
-    case K::Polyline: return c.points.size() > 2 && insidePolygon(p, c.points);
+        case K::Rect:
+            return c.rect.contains(p);
+        case K::RoundRect:
+            return insideRoundRect(p, c.rect, c.radius);
+        case K::Ellipse:
+            return insideEllipse(p, c.rect);
+        case K::Polygon:
+        case K::Polyline:
+            return c.points.size() > 2 && insidePolygon(p, c.points);
     }
     return false;
 }
@@ -64,7 +67,9 @@ std::vector<Point> outline(const Graphics::Command& c)
     if (c.kind == K::Polyline) return c.points;
     std::vector<Point> v = c.points;
     if (c.kind != K::Polygon)
-        v = {{c.rect.x, c.rect.y}, {c.rect.right(), c.rect.y}, {c.rect.right(), c.rect.bottom()},
+        v = {{c.rect.x, c.rect.y},
+             {c.rect.right(), c.rect.y},
+             {c.rect.right(), c.rect.bottom()},
              {c.rect.x, c.rect.bottom()}};
     if (!v.empty()) v.push_back(v.front());
     return v;
@@ -134,7 +139,10 @@ Graphics::Command& Graphics::push(Command::Kind kind)
     return commands_.back();
 }
 
-void Graphics::drawRect(double x, double y, double w, double h) { push(Command::Kind::Rect).rect = {x, y, w, h}; }
+void Graphics::drawRect(double x, double y, double w, double h)
+{
+    push(Command::Kind::Rect).rect = {x, y, w, h};
+}
 
 void Graphics::drawRoundRect(double x, double y, double w, double h, double radius)
 {
@@ -143,11 +151,20 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double radi
     c.radius = radius;
 }
 
-void Graphics::drawCircle(double cx, double cy, double r) { drawEllipse(cx - r, cy - r, 2 * r, 2 * r); }
+void Graphics::drawCircle(double cx, double cy, double r)
+{
+    drawEllipse(cx - r, cy - r, 2 * r, 2 * r);
+}
 
-void Graphics::drawEllipse(double x, double y, double w, double h) { push(Command::Kind::Ellipse).rect = {x, y, w, h}; }
+void Graphics::drawEllipse(double x, double y, double w, double h)
+{
+    push(Command::Kind::Ellipse).rect = {x, y, w, h};
+}
 
-void Graphics::drawPolygon(std::vector<Point> points) { push(Command::Kind::Polygon).points = std::move(points); }
+void Graphics::drawPolygon(std::vector<Point> points)
+{
+    push(Command::Kind::Polygon).points = std::move(points);
+}
 
 void Graphics::moveTo(double x, double y)
 {
@@ -182,9 +199,8 @@ Rect Graphics::bounds() const
 
 bool Graphics::hits(Point local) const
 {
-    return std::any_of(commands_.begin(), commands_.end(), [&](const Command& c) {
-        return (c.filled && insideFill(local, c)) || onStroke(local, c);
-    });
+    return std::any_of(commands_.begin(), commands_.end(),
+                       [&](const Command& c) { return (c.filled && insideFill(local, c)) || onStroke(local, c); });
 }
 
 }  // namespace platform

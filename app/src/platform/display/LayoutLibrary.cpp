@@ -38,25 +38,25 @@ enum class Kind { Number, Bool, Colour, Text, Align, AutoSize, Caps, Points };
 const std::map<std::string, Kind, std::less<>>& attributeKinds()
 {
     static const std::map<std::string, Kind, std::less<>> kinds = {
-        {"x", Kind::Number},      {"y", Kind::Number},          {"w", Kind::Number},        {"h", Kind::Number},
-        {"width", Kind::Number},  {"height", Kind::Number},     {"alpha", Kind::Number},    {"x1", Kind::Number},
-        {"y1", Kind::Number},     {"x2", Kind::Number},         {"y2", Kind::Number},       {"cx", Kind::Number},
-        {"cy", Kind::Number},     {"r", Kind::Number},          {"thickness", Kind::Number}, {"radius", Kind::Number},
-        {"size", Kind::Number},   {"leading", Kind::Number},    {"maxchars", Kind::Number}, {"n", Kind::Number},
-        {"visible", Kind::Bool},  {"bold", Kind::Bool},         {"italic", Kind::Bool},     {"wrap", Kind::Bool},
-        {"multiline", Kind::Bool}, {"password", Kind::Bool},    {"html", Kind::Bool},       {"hinting", Kind::Bool},
-        {"smoothing", Kind::Bool}, {"fill", Kind::Colour},      {"stroke", Kind::Colour},   {"color", Kind::Colour},
-        {"name", Kind::Text},     {"class", Kind::Text},        {"ref", Kind::Text},        {"label", Kind::Text},
-        {"text", Kind::Text},     {"font", Kind::Text},         {"glyph", Kind::Text},      {"src", Kind::Text},
-        {"align", Kind::Align},   {"autosize", Kind::AutoSize}, {"caps", Kind::Caps},       {"points", Kind::Points},
+        {"x", Kind::Number},       {"y", Kind::Number},          {"w", Kind::Number},         {"h", Kind::Number},
+        {"width", Kind::Number},   {"height", Kind::Number},     {"alpha", Kind::Number},     {"x1", Kind::Number},
+        {"y1", Kind::Number},      {"x2", Kind::Number},         {"y2", Kind::Number},        {"cx", Kind::Number},
+        {"cy", Kind::Number},      {"r", Kind::Number},          {"thickness", Kind::Number}, {"radius", Kind::Number},
+        {"size", Kind::Number},    {"leading", Kind::Number},    {"maxchars", Kind::Number},  {"n", Kind::Number},
+        {"visible", Kind::Bool},   {"bold", Kind::Bool},         {"italic", Kind::Bool},      {"wrap", Kind::Bool},
+        {"multiline", Kind::Bool}, {"password", Kind::Bool},     {"html", Kind::Bool},        {"hinting", Kind::Bool},
+        {"smoothing", Kind::Bool}, {"fill", Kind::Colour},       {"stroke", Kind::Colour},    {"color", Kind::Colour},
+        {"name", Kind::Text},      {"class", Kind::Text},        {"ref", Kind::Text},         {"label", Kind::Text},
+        {"text", Kind::Text},      {"font", Kind::Text},         {"glyph", Kind::Text},       {"src", Kind::Text},
+        {"align", Kind::Align},    {"autosize", Kind::AutoSize}, {"caps", Kind::Caps},        {"points", Kind::Points},
     };
     return kinds;
 }
 
 std::set<std::string, std::less<>> textAttributes()
 {
-    return {"w", "h", "size", "color", "bold", "italic", "align", "wrap", "multiline", "autosize", "password",
-            "text", "html", "font", "leading", "maxchars"};
+    return {"w",         "h",        "size",     "color", "bold", "italic", "align",   "wrap",
+            "multiline", "autosize", "password", "text",  "html", "font",   "leading", "maxchars"};
 }
 
 const std::map<std::string, std::set<std::string, std::less<>>, std::less<>>& tagAttributes()
@@ -77,7 +77,10 @@ const std::map<std::string, std::set<std::string, std::less<>>, std::less<>>& ta
     return tags;
 }
 
-[[noreturn]] void fail(const std::string& where, const std::string& message) { throw LayoutError(where + ": " + message); }
+[[noreturn]] void fail(const std::string& where, const std::string& message)
+{
+    throw LayoutError(where + ": " + message);
+}
 
 bool parseNumber(const std::string& s, double& out)
 {
@@ -112,14 +115,27 @@ void checkValue(const std::string& name, const std::string& value, const std::st
         fail(where, "attribute " + name + "=\"" + value + "\" is not " + expected);
     };
     switch (attributeKinds().at(name)) {
-    case Kind::Number: if (!parseNumber(value, number)) bad("a number"); break;
-    case Kind::Bool: if (value != "true" && value != "false") bad("true or false"); break;
-    case Kind::Align: if (!aligns.contains(value)) bad("left, center or right"); break;
-    case Kind::AutoSize: if (!autoSizes.contains(value)) bad("none, left, center or right"); break;
-    case Kind::Caps: if (!caps.contains(value)) bad("round, square or none"); break;
-    case Kind::Points: parsePoints(value, where); break;
-    case Kind::Colour:
-    case Kind::Text: break;  // colours may name the palette, which may come from another file
+        case Kind::Number:
+            if (!parseNumber(value, number)) bad("a number");
+            break;
+        case Kind::Bool:
+            if (value != "true" && value != "false") bad("true or false");
+            break;
+        case Kind::Align:
+            if (!aligns.contains(value)) bad("left, center or right");
+            break;
+        case Kind::AutoSize:
+            if (!autoSizes.contains(value)) bad("none, left, center or right");
+            break;
+        case Kind::Caps:
+            if (!caps.contains(value)) bad("round, square or none");
+            break;
+        case Kind::Points:
+            parsePoints(value, where);
+            break;
+        case Kind::Colour:
+        case Kind::Text:
+            break;  // colours may name the palette, which may come from another file
     }
 }
 
@@ -252,7 +268,10 @@ LayoutLibrary& LayoutLibrary::instance()
     return library;
 }
 
-std::string LayoutLibrary::defaultDirectory() { return assetRootDefault() + "/layouts"; }
+std::string LayoutLibrary::defaultDirectory()
+{
+    return assetRootDefault() + "/layouts";
+}
 
 void LayoutLibrary::loadDirectory(const std::string& folder)
 {
@@ -293,7 +312,8 @@ void LayoutLibrary::loadString(const std::string& xml, const std::string& source
                     fail(where, "palette colour " + std::string(a.name()) + " must read #RRGGBB");
             continue;
         }
-        if (std::string(child.name()) != "symbol") fail(where, "unexpected element <" + std::string(child.name()) + ">");
+        if (std::string(child.name()) != "symbol")
+            fail(where, "unexpected element <" + std::string(child.name()) + ">");
         Node node = readNode(child, sourceName, xml, false);
         const std::string* name = node.attr("name");
         if (!name || name->empty()) fail(where, "a top-level symbol needs a name");
@@ -310,7 +330,10 @@ void LayoutLibrary::loadString(const std::string& xml, const std::string& source
     impl_->loaded = true;
 }
 
-bool LayoutLibrary::has(std::string_view symbol) const { return impl_->symbols.contains(symbol); }
+bool LayoutLibrary::has(std::string_view symbol) const
+{
+    return impl_->symbols.contains(symbol);
+}
 
 SymbolPtr LayoutLibrary::create(std::string_view symbol) const
 {
@@ -407,7 +430,8 @@ void LayoutLibrary::Impl::fill(Symbol& s, const Node& node, std::vector<std::str
     std::sort(looks.begin(), looks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < looks.size(); ++i) {
         if (looks[i].first != static_cast<int>(i) + 1)
-            fail(looks[i].second->where, "looks of symbol '" + s.symbolName() + "' must be numbered 1, 2, ... without gaps");
+            fail(looks[i].second->where,
+                 "looks of symbol '" + s.symbolName() + "' must be numbered 1, 2, ... without gaps");
         std::vector<ElementPtr> children;
         for (const Node& child : looks[i].second->children) children.push_back(build(child, stack));
         s.addLook(std::move(children));
@@ -545,7 +569,8 @@ ElementPtr LayoutLibrary::Impl::buildNested(const Node& n, std::vector<std::stri
     if (const std::string* label = n.attr("label")) {
         auto field = std::find_if(s->children().begin(), s->children().end(),
                                   [](const ElementPtr& c) { return dynamic_cast<TextField*>(c.get()) != nullptr; });
-        if (field == s->children().end()) fail(n.where, "label given to symbol '" + s->symbolName() + "', which has no text field");
+        if (field == s->children().end())
+            fail(n.where, "label given to symbol '" + s->symbolName() + "', which has no text field");
         static_cast<TextField&>(**field).setText(*label);
     }
     if (n.attr("w")) s->setWidth(number(n, "w", 0));

@@ -104,7 +104,10 @@ Stage::Chain Stage::lock(const std::vector<std::weak_ptr<Element>>& chain)
     return out;
 }
 
-std::vector<std::weak_ptr<Element>> Stage::weaken(const Chain& chain) { return {chain.begin(), chain.end()}; }
+std::vector<std::weak_ptr<Element>> Stage::weaken(const Chain& chain)
+{
+    return {chain.begin(), chain.end()};
+}
 
 void Stage::leave(const Chain& elements)
 {
@@ -207,23 +210,36 @@ void Stage::injectKey(Key key)
     if (!field || field->type() != TextField::Type::Input) return;
     ElementPtr keep = field->weak_from_this().lock();
     switch (key) {
-    case Key::Backspace: field->backspace(); break;
-    case Key::Enter:
-        if (field->multiline()) {
-            field->insertText("\n");
-        } else {
-            Event enter{EventType::EnterKey};
-            field->dispatch(enter, true);
-        }
-        break;
-    case Key::Left: field->moveCaret(-1, false); break;
-    case Key::Right: field->moveCaret(1, false); break;
-    case Key::Home: field->setSelection(0, 0); break;
-    case Key::End: field->setSelection(field->length(), field->length()); break;
+        case Key::Backspace:
+            field->backspace();
+            break;
+        case Key::Enter:
+            if (field->multiline()) {
+                field->insertText("\n");
+            } else {
+                Event enter{EventType::EnterKey};
+                field->dispatch(enter, true);
+            }
+            break;
+        case Key::Left:
+            field->moveCaret(-1, false);
+            break;
+        case Key::Right:
+            field->moveCaret(1, false);
+            break;
+        case Key::Home:
+            field->setSelection(0, 0);
+            break;
+        case Key::End:
+            field->setSelection(field->length(), field->length());
+            break;
     }
     afterKey(*field);
 }
 
-Rect Stage::localBounds() const { return {0, 0, width_, height_}; }
+Rect Stage::localBounds() const
+{
+    return {0, 0, width_, height_};
+}
 
 }  // namespace platform

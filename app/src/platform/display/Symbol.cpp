@@ -7,7 +7,10 @@ namespace platform {
 Symbol::Symbol() = default;
 Symbol::~Symbol() = default;
 
-void Symbol::addLook(std::vector<ElementPtr> children) { looks_.push_back(std::move(children)); }
+void Symbol::addLook(std::vector<ElementPtr> children)
+{
+    looks_.push_back(std::move(children));
+}
 
 void Symbol::gotoLook(int n)
 {

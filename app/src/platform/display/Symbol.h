@@ -53,7 +53,11 @@ public:
     // Design size from the layout (width/height attributes), before any scaling.
     double designWidth() const { return designWidth_; }
     double designHeight() const { return designHeight_; }
-    void setDesignSize(double w, double h) { designWidth_ = w; designHeight_ = h; }
+    void setDesignSize(double w, double h)
+    {
+        designWidth_ = w;
+        designHeight_ = h;
+    }
 
 private:
     std::string describeMissing(std::string_view path, std::string_view what) const;

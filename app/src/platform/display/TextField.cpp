@@ -13,16 +13,28 @@ namespace platform {
 
 namespace {
 
-std::u32string toU32(const std::string& utf8) { return QString::fromStdString(utf8).toStdU32String(); }
-std::string fromU32(const std::u32string& s) { return QString::fromStdU32String(s).toStdString(); }
-std::size_t utf8Size(const std::u32string& s) { return fromU32(s).size(); }
+std::u32string toU32(const std::string& utf8)
+{
+    return QString::fromStdString(utf8).toStdU32String();
+}
+std::string fromU32(const std::u32string& s)
+{
+    return QString::fromStdU32String(s).toStdString();
+}
+std::size_t utf8Size(const std::u32string& s)
+{
+    return fromU32(s).size();
+}
 
-std::string htmlEscaped(const std::string& plain) { return QString::fromStdString(plain).toHtmlEscaped().toStdString(); }
+std::string htmlEscaped(const std::string& plain)
+{
+    return QString::fromStdString(plain).toHtmlEscaped().toStdString();
+}
 
 int codePointCount(const std::string& utf8)
 {
-    return static_cast<int>(std::count_if(utf8.begin(), utf8.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<int>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 constexpr const char* bullet = "\u2022";
@@ -61,7 +73,10 @@ void TextField::setDefaultTextFormat(const TextFormat& format)
     changed();
 }
 
-void TextField::setTextFormat(const TextFormat& format) { setDefaultTextFormat(format); }
+void TextField::setTextFormat(const TextFormat& format)
+{
+    setDefaultTextFormat(format);
+}
 
 void TextField::setStyleSheet(std::string css)
 {
@@ -105,7 +120,10 @@ void TextField::setDisplayAsPassword(bool on)
     changed();
 }
 
-int TextField::length() const { return codePointCount(text_); }
+int TextField::length() const
+{
+    return codePointCount(text_);
+}
 
 void TextField::clampSelection()
 {
@@ -189,15 +207,33 @@ void TextField::moveCaret(int delta, bool extendSelection)
     setSelection(to, to);
 }
 
-double TextField::textWidth() const { return layout().textWidth; }
-double TextField::textHeight() const { return layout().textHeight; }
+double TextField::textWidth() const
+{
+    return layout().textWidth;
+}
+double TextField::textHeight() const
+{
+    return layout().textHeight;
+}
 
-int TextField::indexAtPoint(Point local) const { return layout().indexAt(QPointF(local.x - 2, local.y - 2)); }
+int TextField::indexAtPoint(Point local) const
+{
+    return layout().indexAt(QPointF(local.x - 2, local.y - 2));
+}
 
-double TextField::caretX(int index) const { return 2 + layout().caretX(std::clamp(index, 0, length())); }
+double TextField::caretX(int index) const
+{
+    return 2 + layout().caretX(std::clamp(index, 0, length()));
+}
 
-double TextField::width() const { return boxWidth_ * std::abs(scaleX()); }
-double TextField::height() const { return boxHeight_ * std::abs(scaleY()); }
+double TextField::width() const
+{
+    return boxWidth_ * std::abs(scaleX());
+}
+double TextField::height() const
+{
+    return boxHeight_ * std::abs(scaleY());
+}
 
 void TextField::setWidth(double w)
 {
@@ -215,7 +251,10 @@ void TextField::setHeight(double h)
     changed();
 }
 
-Rect TextField::localBounds() const { return {0, 0, boxWidth_, boxHeight_}; }
+Rect TextField::localBounds() const
+{
+    return {0, 0, boxWidth_, boxHeight_};
+}
 
 std::string TextField::displayedText() const
 {

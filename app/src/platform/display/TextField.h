@@ -9,13 +9,13 @@ namespace platform {
 
 struct TextFormat {
     enum class Align { Left, Center, Right };
-    std::string font = "Roboto";   // a family the host loaded: "Roboto", "Material Icons"
-    double size = 14;              // pixels in the field's own coordinates
+    std::string font = "Roboto";  // a family the host loaded: "Roboto", "Material Icons"
+    double size = 14;             // pixels in the field's own coordinates
     Color color = 0x000000;
     bool bold = false;
     bool italic = false;
     Align align = Align::Left;
-    double leading = 0;            // extra pixels between lines
+    double leading = 0;  // extra pixels between lines
 
     bool operator==(const TextFormat&) const = default;
 };

@@ -39,13 +39,25 @@ HeadlessHost::HeadlessHost(HostOptions options) : impl_(std::make_unique<Impl>(s
 
 HeadlessHost::~HeadlessHost() = default;
 
-Stage& HeadlessHost::stage() { return *impl_->stage; }
+Stage& HeadlessHost::stage()
+{
+    return *impl_->stage;
+}
 
-KeyboardOverlay& HeadlessHost::keyboard() { return *impl_->keyboard; }
+KeyboardOverlay& HeadlessHost::keyboard()
+{
+    return *impl_->keyboard;
+}
 
-const HostOptions& HeadlessHost::options() const { return impl_->options; }
+const HostOptions& HeadlessHost::options() const
+{
+    return impl_->options;
+}
 
-void HeadlessHost::start(const AppEntry& entry) { entry(*impl_->stage, impl_->options); }
+void HeadlessHost::start(const AppEntry& entry)
+{
+    entry(*impl_->stage, impl_->options);
+}
 
 void HeadlessHost::frame()
 {
@@ -54,9 +66,15 @@ void HeadlessHost::frame()
     impl_->keyboard->updatePan();
 }
 
-void HeadlessHost::processEvents() { OffscreenApplication::processEvents(); }
+void HeadlessHost::processEvents()
+{
+    OffscreenApplication::processEvents();
+}
 
-bool HeadlessHost::requestsInFlight() const { return impl_->services.requestsInFlight(); }
+bool HeadlessHost::requestsInFlight() const
+{
+    return impl_->services.requestsInFlight();
+}
 
 const Image& HeadlessHost::render()
 {
@@ -66,6 +84,9 @@ const Image& HeadlessHost::render()
     return impl_->withKeyboard;
 }
 
-bool HeadlessHost::screenshot(const std::string& path) { return Renderer::savePng(render(), path); }
+bool HeadlessHost::screenshot(const std::string& path)
+{
+    return Renderer::savePng(render(), path);
+}
 
 }  // namespace platform

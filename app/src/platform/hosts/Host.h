@@ -12,11 +12,11 @@ class KeyboardOverlay;
 class Stage;
 
 struct HostOptions {
-    std::string server;    // --server URL: the server root; empty keeps the app's setting
-    std::string dataDir;   // --data DIR: app-private storage (absolute, created)
+    std::string server;       // --server URL: the server root; empty keeps the app's setting
+    std::string dataDir;      // --data DIR: app-private storage (absolute, created)
     std::string picturesDir;  // --pictures DIR: where the picture picker chooses; empty: none
-    std::string keysDir;   // --keys DIR: where the database key is kept, outside the data directory
-    int width = 1080;      // device pixels
+    std::string keysDir;      // --keys DIR: where the database key is kept, outside the data directory
+    int width = 1080;         // device pixels
     int height = 2340;
 };
 

@@ -1,7 +1,7 @@
 #include "platform/hosts/Host.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -17,8 +17,7 @@ namespace {
 std::string userDir(const char* variable, const char* fallback, const char* option)
 {
     const char* xdg = std::getenv(variable);
-    if (xdg && fs::path(xdg).is_absolute())
-        return (fs::path(xdg) / "velmora").string();
+    if (xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "velmora").string();
     const char* home = std::getenv("HOME");
     if (!home || !*home)
         throw std::runtime_error(std::string("no HOME or ") + variable + " to put that directory in: pass " + option);
@@ -29,10 +28,10 @@ void parseSize(const std::string& text, HostOptions& options)
 {
     int width = 0, height = 0;
     char x = 0, rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || x != 'x' ||
-        width <= 0 || height <= 0 || width > 16384 || height > 16384)
-        throw std::invalid_argument("--size wants WIDTHxHEIGHT in device pixels, such as 1080x2340; got \"" +
-                                    text + "\"");
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || x != 'x' || width <= 0 ||
+        height <= 0 || width > 16384 || height > 16384)
+        throw std::invalid_argument("--size wants WIDTHxHEIGHT in device pixels, such as 1080x2340; got \"" + text +
+                                    "\"");
     options.width = width;
     options.height = height;
 }
@@ -44,10 +43,8 @@ std::optional<std::string> optionValue(std::string_view name, int argc, char** a
     const std::string_view arg = argv[i];
     if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')
         return std::string(arg.substr(name.size() + 1));
-    if (arg != name)
-        return std::nullopt;
-    if (i + 1 >= argc)
-        throw std::invalid_argument(std::string(name) + " needs a value");
+    if (arg != name) return std::nullopt;
+    if (i + 1 >= argc) throw std::invalid_argument(std::string(name) + " needs a value");
     return std::string(argv[++i]);
 }
 
@@ -68,10 +65,8 @@ HostOptions parseHostOptions(int argc, char** argv)
         else if (auto k = optionValue("--keys", argc, argv, i))
             options.keysDir = *k;
     }
-    if (options.dataDir.empty())
-        options.dataDir = userDir("XDG_DATA_HOME", ".local/share", "--data DIR");
-    if (options.keysDir.empty())
-        options.keysDir = userDir("XDG_CONFIG_HOME", ".config", "--keys DIR");
+    if (options.dataDir.empty()) options.dataDir = userDir("XDG_DATA_HOME", ".local/share", "--data DIR");
+    if (options.keysDir.empty()) options.keysDir = userDir("XDG_CONFIG_HOME", ".config", "--keys DIR");
     std::error_code ec;
     options.dataDir = fs::absolute(options.dataDir, ec).lexically_normal().string();
     fs::create_directories(options.dataDir, ec);

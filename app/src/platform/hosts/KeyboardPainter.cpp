@@ -17,11 +17,20 @@ namespace {
 namespace style = keyboardstyle;
 using Kind = KeyCap::Kind;
 
-QColor colour(Color rgb) { return QColor::fromRgb(rgb); }
+QColor colour(Color rgb)
+{
+    return QColor::fromRgb(rgb);
+}
 
-QRectF toQt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+QRectF toQt(const Rect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
 
-bool accented(const KeyCap& key) { return key.kind == Kind::Enter; }
+bool accented(const KeyCap& key)
+{
+    return key.kind == Kind::Enter;
+}
 
 Color capColour(const KeyCap& key, bool pressed)
 {
@@ -50,8 +59,8 @@ void drawCap(QPainter& p, const QRectF& cap, Color fill, bool shadow)
     p.drawRoundedRect(cap, radius, radius);
 }
 
-void drawText(QPainter& p, const QRectF& box, const std::string& text, const QString& family, double pixels,
-              int weight, Color ink)
+void drawText(QPainter& p, const QRectF& box, const std::string& text, const QString& family, double pixels, int weight,
+              Color ink)
 {
     QFont font(family);
     font.setPixelSize(std::max(1, static_cast<int>(pixels)));
@@ -83,7 +92,8 @@ void drawPreview(QPainter& p, const OnScreenKeyboard& board, const KeyCap& key)
     QRectF balloon(cap.center().x() - width / 2, cap.top() - cap.height() * 1.1, width, cap.height());
     balloon.moveLeft(std::clamp(balloon.left(), 0.0, board.width() - width));
     drawCap(p, balloon, style::letterCap, true);
-    drawText(p, balloon, board.label(key), "Roboto", style::previewLetterSize * cap.height(), QFont::Normal, style::ink);
+    drawText(p, balloon, board.label(key), "Roboto", style::previewLetterSize * cap.height(), QFont::Normal,
+             style::ink);
 }
 
 }  // namespace

@@ -26,20 +26,28 @@ constexpr double kScreenShare = 0.9;
 std::optional<Stage::Key> editingKey(int key)
 {
     switch (key) {
-    case Qt::Key_Backspace: return Stage::Key::Backspace;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return Stage::Key::Enter;
-    case Qt::Key_Left: return Stage::Key::Left;
-    case Qt::Key_Right: return Stage::Key::Right;
-    case Qt::Key_Home: return Stage::Key::Home;
-    case Qt::Key_End: return Stage::Key::End;
-    default: return std::nullopt;
+        case Qt::Key_Backspace:
+            return Stage::Key::Backspace;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return Stage::Key::Enter;
+        case Qt::Key_Left:
+            return Stage::Key::Left;
+        case Qt::Key_Right:
+            return Stage::Key::Right;
+        case Qt::Key_Home:
+            return Stage::Key::Home;
+        case Qt::Key_End:
+            return Stage::Key::End;
+        default:
+            return std::nullopt;
     }
 }
 
 bool printable(const QString& text)
 {
-    return !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return !text.isEmpty() &&
+           std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 }  // namespace
@@ -75,14 +83,12 @@ void PhoneWindow::tick()
 void PhoneWindow::paintEvent(QPaintEvent*)
 {
     const Image& frame = renderer_.render(stage_);
-    if (frame.isNull())
-        return;
+    if (frame.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const Rect target = mapping_.appFrame(stage_.stageWidth(), stage_.stageHeight(), keyboard_.panOffset());
     painter.drawImage(QRectF(target.x, target.y, target.width, target.height), wrapAsQImage(frame));
-    if (!keyboard_.shown())
-        return;
+    if (!keyboard_.shown()) return;
     // Painted at the window's own resolution, so the keys stay crisp when the screen is scaled down.
     painter.scale(mapping_.scale, mapping_.scale);
     KeyboardPainter::paint(painter, keyboard_.board());
@@ -95,20 +101,17 @@ Point PhoneWindow::toScreen(const QMouseEvent& event) const
 
 void PhoneWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        keyboard_.injectPress(toScreen(*event));
+    if (event->button() == Qt::LeftButton) keyboard_.injectPress(toScreen(*event));
 }
 
 void PhoneWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
-        keyboard_.injectMove(toScreen(*event));
+    if (event->buttons() & Qt::LeftButton) keyboard_.injectMove(toScreen(*event));
 }
 
 void PhoneWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        keyboard_.injectRelease(toScreen(*event));
+    if (event->button() == Qt::LeftButton) keyboard_.injectRelease(toScreen(*event));
 }
 
 void PhoneWindow::keyPressEvent(QKeyEvent* event)

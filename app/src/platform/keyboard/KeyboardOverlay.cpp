@@ -48,9 +48,15 @@ const OnScreenKeyboard& KeyboardOverlay::board()
     return board_;
 }
 
-void KeyboardOverlay::fitStage() { board_.setScreen(stage_.stageWidth(), stage_.stageHeight()); }
+void KeyboardOverlay::fitStage()
+{
+    board_.setScreen(stage_.stageWidth(), stage_.stageHeight());
+}
 
-double KeyboardOverlay::panMargin() const { return kPanMarginPerWidth * stage_.stageWidth(); }
+double KeyboardOverlay::panMargin() const
+{
+    return kPanMarginPerWidth * stage_.stageWidth();
+}
 
 void KeyboardOverlay::updatePan()
 {
@@ -110,13 +116,22 @@ void KeyboardOverlay::injectRelease(Point p)
 void KeyboardOverlay::strike(const OnScreenKeyboard::Stroke& stroke)
 {
     switch (stroke.kind) {
-    case KeyCap::Kind::Character:
-    case KeyCap::Kind::Space: stage_.injectText(stroke.text); break;
-    case KeyCap::Kind::Backspace: stage_.injectKey(Stage::Key::Backspace); break;
-    case KeyCap::Kind::Enter: stage_.injectKey(Stage::Key::Enter); break;
-    case KeyCap::Kind::Hide: stage_.setFocus(nullptr); break;
-    case KeyCap::Kind::Shift:
-    case KeyCap::Kind::Page: break;  // the board switched itself
+        case KeyCap::Kind::Character:
+        case KeyCap::Kind::Space:
+            stage_.injectText(stroke.text);
+            break;
+        case KeyCap::Kind::Backspace:
+            stage_.injectKey(Stage::Key::Backspace);
+            break;
+        case KeyCap::Kind::Enter:
+            stage_.injectKey(Stage::Key::Enter);
+            break;
+        case KeyCap::Kind::Hide:
+            stage_.setFocus(nullptr);
+            break;
+        case KeyCap::Kind::Shift:
+        case KeyCap::Kind::Page:
+            break;  // the board switched itself
     }
 }
 
@@ -131,7 +146,7 @@ void KeyboardOverlay::type(const std::string& utf8)
     for (std::size_t at = 0, length = 1; at < utf8.size(); at += length) {
         for (length = 1; at + length < utf8.size() && (utf8[at + length] & 0xC0) == 0x80;) ++length;
         const std::string ch = utf8.substr(at, length);  // one code point
-        if (!shown_) return;  // a listener took the focus away
+        if (!shown_) return;                             // a listener took the focus away
         if (const auto keys = board().keystrokesFor(ch))
             for (Point p : *keys) tapKey(p);
         else

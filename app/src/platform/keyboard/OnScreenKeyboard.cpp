@@ -48,33 +48,37 @@ Row withEnds(KeySpec first, Row middle, KeySpec last)
 
 Row bottomRow(const std::string& pageLabel)
 {
-    return {{Kind::Page, pageLabel, 1.5}, {Kind::Character, ","}, {Kind::Space, "", 5},
-            {Kind::Character, "."}, {Kind::Enter, "", 1.5}};
+    return {{Kind::Page, pageLabel, 1.5},
+            {Kind::Character, ","},
+            {Kind::Space, "", 5},
+            {Kind::Character, "."},
+            {Kind::Enter, "", 1.5}};
 }
 
 std::vector<Row> rowsOf(OnScreenKeyboard::Page page)
 {
     const KeySpec backspace{Kind::Backspace, "", 1.5};
     switch (page) {
-    case OnScreenKeyboard::Page::Letters:
-        return {characters("q w e r t y u i o p"), characters("a s d f g h j k l"),
-                withEnds({Kind::Shift, "", 1.5}, characters("z x c v b n m"), backspace), bottomRow("?123")};
-    case OnScreenKeyboard::Page::Symbols:
-        return {characters("1 2 3 4 5 6 7 8 9 0"), characters("@ # $ _ & - + ( ) /"),
-                withEnds({Kind::Shift, "=\\<", 1.5}, characters("* \" ' : ; ! ?"), backspace), bottomRow("ABC")};
-    case OnScreenKeyboard::Page::MoreSymbols:
-        return {characters("~ ` | ^ = { } [ ] \\"), characters("< > % \u20AC \u00A3 \u00A5 \u00A2 \u00B0 \u2022 \u00A7"),
-                withEnds({Kind::Shift, "?123", 1.5}, characters("\u00D7 \u00F7 \u00B6 \u00A9 \u00AE \u2122 \u2713"),
-                         backspace),
-                bottomRow("ABC")};
-    case OnScreenKeyboard::Page::Digits: {
-        const KeySpec wide{Kind::Backspace, "", 3};
-        Row last = {wide, {Kind::Character, "0", 3}, {Kind::Enter, "", 3}};
-        Row rows[3];
-        for (int r = 0; r < 3; ++r)
-            for (int c = 1; c <= 3; ++c) rows[r].push_back({Kind::Character, std::to_string(3 * r + c), 3});
-        return {rows[0], rows[1], rows[2], last};
-    }
+        case OnScreenKeyboard::Page::Letters:
+            return {characters("q w e r t y u i o p"), characters("a s d f g h j k l"),
+                    withEnds({Kind::Shift, "", 1.5}, characters("z x c v b n m"), backspace), bottomRow("?123")};
+        case OnScreenKeyboard::Page::Symbols:
+            return {characters("1 2 3 4 5 6 7 8 9 0"), characters("@ # $ _ & - + ( ) /"),
+                    withEnds({Kind::Shift, "=\\<", 1.5}, characters("* \" ' : ; ! ?"), backspace), bottomRow("ABC")};
+        case OnScreenKeyboard::Page::MoreSymbols:
+            return {characters("~ ` | ^ = { } [ ] \\"),
+                    characters("< > % \u20AC \u00A3 \u00A5 \u00A2 \u00B0 \u2022 \u00A7"),
+                    withEnds({Kind::Shift, "?123", 1.5}, characters("\u00D7 \u00F7 \u00B6 \u00A9 \u00AE \u2122 \u2713"),
+                             backspace),
+                    bottomRow("ABC")};
+        case OnScreenKeyboard::Page::Digits: {
+            const KeySpec wide{Kind::Backspace, "", 3};
+            Row last = {wide, {Kind::Character, "0", 3}, {Kind::Enter, "", 3}};
+            Row rows[3];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 1; c <= 3; ++c) rows[r].push_back({Kind::Character, std::to_string(3 * r + c), 3});
+            return {rows[0], rows[1], rows[2], last};
+        }
     }
     return {};
 }
@@ -99,7 +103,10 @@ void OnScreenKeyboard::setScreen(double width, double height)
     layOut();
 }
 
-double OnScreenKeyboard::rowsTop() const { return top() + kStripShare * height_; }
+double OnScreenKeyboard::rowsTop() const
+{
+    return top() + kStripShare * height_;
+}
 
 void OnScreenKeyboard::layOut()
 {
@@ -150,10 +157,14 @@ const KeyCap* OnScreenKeyboard::keyAt(Point p) const
 std::string OnScreenKeyboard::typed(const KeyCap& key) const
 {
     switch (key.kind) {
-    case Kind::Character: return page_ == Page::Letters && shift_ != Shift::Off ? upper(key.text) : key.text;
-    case Kind::Space: return " ";
-    case Kind::Enter: return "\n";
-    default: return "";
+        case Kind::Character:
+            return page_ == Page::Letters && shift_ != Shift::Off ? upper(key.text) : key.text;
+        case Kind::Space:
+            return " ";
+        case Kind::Enter:
+            return "\n";
+        default:
+            return "";
     }
 }
 
@@ -166,13 +177,17 @@ std::string OnScreenKeyboard::label(const KeyCap& key) const
 std::string OnScreenKeyboard::glyph(const KeyCap& key) const
 {
     switch (key.kind) {
-    case Kind::Shift:
-        if (page_ != Page::Letters) return "";
-        return shift_ == Shift::Locked ? "keyboard_capslock" : "arrow_upward";
-    case Kind::Backspace: return "backspace";
-    case Kind::Enter: return "keyboard_return";
-    case Kind::Hide: return "keyboard_arrow_down";
-    default: return "";
+        case Kind::Shift:
+            if (page_ != Page::Letters) return "";
+            return shift_ == Shift::Locked ? "keyboard_capslock" : "arrow_upward";
+        case Kind::Backspace:
+            return "backspace";
+        case Kind::Enter:
+            return "keyboard_return";
+        case Kind::Hide:
+            return "keyboard_arrow_down";
+        default:
+            return "";
     }
 }
 
@@ -201,20 +216,21 @@ std::optional<OnScreenKeyboard::Stroke> OnScreenKeyboard::release()
 void OnScreenKeyboard::act(const KeyCap& key)
 {
     switch (key.kind) {
-    case Kind::Character:
-        if (shift_ == Shift::Once) shift_ = Shift::Off;
-        return;
-    case Kind::Shift:
-        if (page_ == Page::Letters)
-            shift_ = shift_ == Shift::Off ? Shift::Once : shift_ == Shift::Once ? Shift::Locked : Shift::Off;
-        else
-            page_ = page_ == Page::Symbols ? Page::MoreSymbols : Page::Symbols;
-        break;
-    case Kind::Page:
-        page_ = page_ == Page::Letters ? Page::Symbols : Page::Letters;
-        shift_ = Shift::Off;
-        break;
-    default: return;
+        case Kind::Character:
+            if (shift_ == Shift::Once) shift_ = Shift::Off;
+            return;
+        case Kind::Shift:
+            if (page_ == Page::Letters)
+                shift_ = shift_ == Shift::Off ? Shift::Once : shift_ == Shift::Once ? Shift::Locked : Shift::Off;
+            else
+                page_ = page_ == Page::Symbols ? Page::MoreSymbols : Page::Symbols;
+            break;
+        case Kind::Page:
+            page_ = page_ == Page::Letters ? Page::Symbols : Page::Letters;
+            shift_ = Shift::Off;
+            break;
+        default:
+            return;
     }
     layOut();
 }

@@ -7,7 +7,7 @@
 namespace platform {
 
 struct BackgroundTasks::Impl {
-    QtUiQueue ui;       // destroyed after the pool has finished
+    QtUiQueue ui;  // destroyed after the pool has finished
     QThreadPool pool;
 };
 
@@ -16,9 +16,15 @@ BackgroundTasks::BackgroundTasks(int maxThreads) : impl_(std::make_unique<Impl>(
     impl_->pool.setMaxThreadCount(maxThreads);
 }
 
-BackgroundTasks::~BackgroundTasks() { waitForWorkers(); }
+BackgroundTasks::~BackgroundTasks()
+{
+    waitForWorkers();
+}
 
-void BackgroundTasks::waitForWorkers() { impl_->pool.waitForDone(); }
+void BackgroundTasks::waitForWorkers()
+{
+    impl_->pool.waitForDone();
+}
 
 void BackgroundTasks::run(std::function<std::function<void()>()> work)
 {
@@ -28,8 +34,7 @@ void BackgroundTasks::run(std::function<std::function<void()>()> work)
         // pending_ is touched on the UI thread only: the decrement travels with the result.
         impl_->ui.post([this, continuation = std::move(continuation)] {
             --pending_;
-            if (continuation)
-                continuation();
+            if (continuation) continuation();
         });
     });
 }

@@ -4,6 +4,9 @@
 
 namespace platform {
 
-std::string BuildPackageInfo::version() const { return VELMORA_PACKAGE_VERSION; }
+std::string BuildPackageInfo::version() const
+{
+    return VELMORA_PACKAGE_VERSION;
+}
 
 }  // namespace platform

@@ -10,7 +10,10 @@ namespace platform {
 
 namespace {
 
-QUrl parse(const std::string& url) { return QUrl(QString::fromStdString(url), QUrl::StrictMode); }
+QUrl parse(const std::string& url)
+{
+    return QUrl(QString::fromStdString(url), QUrl::StrictMode);
+}
 
 bool appendLine(const char* file, const QUrl& url)
 {
@@ -30,10 +33,8 @@ bool DesktopBrowser::isWebAddress(const std::string& url)
 
 bool DesktopBrowser::open(const std::string& url)
 {
-    if (!isWebAddress(url))
-        return false;
-    if (const char* log = std::getenv("VELMORA_BROWSER_LOG"); log && *log)
-        return appendLine(log, parse(url));
+    if (!isWebAddress(url)) return false;
+    if (const char* log = std::getenv("VELMORA_BROWSER_LOG"); log && *log) return appendLine(log, parse(url));
     return QDesktopServices::openUrl(parse(url));
 }
 

@@ -4,8 +4,7 @@ namespace platform {
 
 void DesktopStatusBar::setColour(const std::string& hex)
 {
-    if (canColour_)
-        colour_ = hex;
+    if (canColour_) colour_ = hex;
 }
 
 }  // namespace platform

@@ -9,8 +9,7 @@ namespace platform {
 
 void OffscreenApplication::ensure()
 {
-    if (QCoreApplication::instance())
-        return;
+    if (QCoreApplication::instance()) return;
     // Without a display and without this, Qt aborts at start-up.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;

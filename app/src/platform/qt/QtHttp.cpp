@@ -31,8 +31,7 @@ QNetworkRequest toQt(const HttpRequest& request)
         out.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(request.userAgent));
     // A request without a time-out could hang for ever and keep its loading overlay up.
     out.setTransferTimeout(request.timeoutMs > 0 ? request.timeoutMs : kDefaultTimeoutMs);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     QNetworkRequest::UserVerifiedRedirectPolicy);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     return out;
 }
 
@@ -57,8 +56,7 @@ HttpResponse responseOf(const QNetworkReply& reply)
     response.status = statusOf(reply);
     const bool noError = reply.error() == QNetworkReply::NoError;
     response.ok = noError && response.status >= 200 && response.status < 300;
-    if (!noError)
-        response.error = errorName(reply.error());
+    if (!noError) response.error = errorName(reply.error());
     response.certificateRefused = reply.error() == QNetworkReply::SslHandshakeFailedError;
     return response;
 }
@@ -83,8 +81,7 @@ struct QtHttp::Impl {
 
     ~Impl()
     {
-        for (auto& [id, entry] : pending)
-            drop(*entry.reply);
+        for (auto& [id, entry] : pending) drop(*entry.reply);
     }
 
     void drop(QNetworkReply& reply)
@@ -100,10 +97,9 @@ struct QtHttp::Impl {
     // a redirect that stays with the same host and port.
     static std::optional<std::string> redirectRefusal(const QUrl& from, const QUrl& to, bool carriesCredentials)
     {
-        if (to.scheme().compare(from.scheme(), Qt::CaseInsensitive) != 0)
-            return "redirect to another scheme refused";
-        if (carriesCredentials && (to.host().compare(from.host(), Qt::CaseInsensitive) != 0 ||
-                                   to.port(-1) != from.port(-1)))
+        if (to.scheme().compare(from.scheme(), Qt::CaseInsensitive) != 0) return "redirect to another scheme refused";
+        if (carriesCredentials &&
+            (to.host().compare(from.host(), Qt::CaseInsensitive) != 0 || to.port(-1) != from.port(-1)))
             return "redirect to another host refused";
         return std::nullopt;
     }
@@ -115,11 +111,9 @@ struct QtHttp::Impl {
         QNetworkReply& reply = *entry.reply;
         while (reply.isOpen() && reply.bytesAvailable() > 0) {  // a timed-out reply is closed
             const QByteArray chunk = reply.read(entry.limit - entry.received + 1);
-            if (chunk.isEmpty())
-                break;
+            if (chunk.isEmpty()) break;
             entry.received += chunk.size();
-            if (entry.received > entry.limit)
-                return false;
+            if (entry.received > entry.limit) return false;
             entry.body.insert(entry.body.end(), chunk.begin(), chunk.end());
         }
         return true;
@@ -128,39 +122,36 @@ struct QtHttp::Impl {
     void readMore(RequestId id)
     {
         const auto it = pending.find(id);
-        if (it != pending.end() && !readArrived(it->second))
-            fail(id, kAnswerTooLarge, 0);
+        if (it != pending.end() && !readArrived(it->second)) fail(id, kAnswerTooLarge, 0);
     }
 
     // An answer that announces more than the limit is refused before its body comes.
     void checkLength(RequestId id)
     {
         const auto it = pending.find(id);
-        if (it == pending.end())
-            return;
+        if (it == pending.end()) return;
         const QVariant length = it->second.reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > it->second.limit)
-            fail(id, kAnswerTooLarge, 0);
+        if (length.isValid() && length.toLongLong() > it->second.limit) fail(id, kAnswerTooLarge, 0);
     }
 
     void report(RequestId id, qint64 sent, qint64 total)
     {
         // Qt ends an upload with a report of (0, 0): it says nothing about the body.
         const auto it = pending.find(id);
-        if (it != pending.end() && it->second.progress && total > 0)
-            it->second.progress(sent, total);
+        if (it != pending.end() && it->second.progress && total > 0) it->second.progress(sent, total);
     }
 
     void watch(RequestId id, QNetworkReply* reply, const QNetworkRequest& request, int deadlineMs)
     {
         // Queued: a completion never runs inside send() or inside another reply's signal.
-        QObject::connect(reply, &QNetworkReply::finished, &listener,
-                         [this, id] { complete(id); }, Qt::QueuedConnection);
+        QObject::connect(
+            reply, &QNetworkReply::finished, &listener, [this, id] { complete(id); }, Qt::QueuedConnection);
         // Read as it comes, so an answer is cut when it passes its limit instead of held whole.
         QObject::connect(reply, &QIODevice::readyRead, &listener, [this, id] { readMore(id); });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &listener, [this, id] { checkLength(id); });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &listener,
-                         [this, id](qint64 sent, qint64 total) { report(id, sent, total); }, Qt::QueuedConnection);
+        QObject::connect(
+            reply, &QNetworkReply::uploadProgress, &listener,
+            [this, id](qint64 sent, qint64 total) { report(id, sent, total); }, Qt::QueuedConnection);
         // Ids are never reused, so a deadline that comes after its request ended finds nothing.
         QTimer::singleShot(deadlineMs, &listener, [this, id] { fail(id, kDeadlinePassed, 0); });
         const QUrl from = request.url();
@@ -179,8 +170,7 @@ struct QtHttp::Impl {
     void fail(RequestId id, std::string error, int status)
     {
         const auto it = pending.find(id);
-        if (it == pending.end())
-            return;
+        if (it == pending.end()) return;
         Pending entry = std::move(it->second);
         pending.erase(it);
         drop(*entry.reply);
@@ -188,25 +178,21 @@ struct QtHttp::Impl {
         response.status = status;
         response.error = std::move(error);
         response.received = entry.received;
-        if (entry.done)
-            entry.done(response);
+        if (entry.done) entry.done(response);
     }
 
     void complete(RequestId id)
     {
         const auto it = pending.find(id);
-        if (it == pending.end())
-            return;  // aborted or ended while the finished() call was queued
-        if (!readArrived(it->second))
-            return fail(id, kAnswerTooLarge, 0);
+        if (it == pending.end()) return;  // aborted or ended while the finished() call was queued
+        if (!readArrived(it->second)) return fail(id, kAnswerTooLarge, 0);
         Pending entry = std::move(it->second);
         pending.erase(it);
         HttpResponse response = responseOf(*entry.reply);
         response.body = std::move(entry.body);
         response.received = entry.received;
         entry.reply->deleteLater();
-        if (entry.done)
-            entry.done(response);
+        if (entry.done) entry.done(response);
     }
 };
 
@@ -227,7 +213,8 @@ RequestId QtHttp::send(HttpRequest request, std::function<void(const HttpRespons
     }
     const RequestId id = impl_->nextId++;
     const std::int64_t limit = request.maxAnswerBytes > 0 ? request.maxAnswerBytes : kDefaultMaxAnswerBytes;
-    impl_->pending.emplace(id, Impl::Pending{reply, std::move(done), std::move(request.progress), limit, request.held, {}});
+    impl_->pending.emplace(id,
+                           Impl::Pending{reply, std::move(done), std::move(request.progress), limit, request.held, {}});
     impl_->watch(id, reply, qtRequest, request.deadlineMs > 0 ? request.deadlineMs : kDefaultDeadlineMs);
     return id;
 }
@@ -235,25 +222,27 @@ RequestId QtHttp::send(HttpRequest request, std::function<void(const HttpRespons
 void QtHttp::abort(RequestId id)
 {
     const auto it = impl_->pending.find(id);
-    if (it == impl_->pending.end())
-        return;
+    if (it == impl_->pending.end()) return;
     QNetworkReply* reply = it->second.reply;
     impl_->pending.erase(it);
     impl_->drop(*reply);
 }
 
-bool QtHttp::inFlight() const { return !impl_->pending.empty(); }
+bool QtHttp::inFlight() const
+{
+    return !impl_->pending.empty();
+}
 
 bool QtHttp::awaitingAnswer() const
 {
-    return std::any_of(impl_->pending.begin(), impl_->pending.end(), [](const auto& entry) { return !entry.second.held; });
+    return std::any_of(impl_->pending.begin(), impl_->pending.end(),
+                       [](const auto& entry) { return !entry.second.held; });
 }
 
 bool QtHttp::trustAuthorities(const std::string& pemFile)
 {
     const auto authorities = QSslCertificate::fromPath(QString::fromStdString(pemFile), QSsl::Pem);
-    if (authorities.isEmpty())
-        return false;
+    if (authorities.isEmpty()) return false;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.addCaCertificates(authorities);
     QSslConfiguration::setDefaultConfiguration(configuration);

@@ -15,8 +15,7 @@ namespace {
 // Decoders read by content, not by file name: the image cache keeps JPEG under ".png" names.
 std::optional<Image> fromQImage(const QImage& decoded)
 {
-    if (decoded.isNull())
-        return std::nullopt;
+    if (decoded.isNull()) return std::nullopt;
     return imageFromQImage(decoded);
 }
 
@@ -45,30 +44,29 @@ std::optional<Image> QtImageCodec::decodeBytes(const Bytes& bytes)
 std::optional<Image> QtImageCodec::decodeFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return fromQImage(QImage::fromData(file.readAll()));
 }
 
-std::optional<Image> QtImageCodec::decode(const Bytes& bytes) const { return decodeBytes(bytes); }
+std::optional<Image> QtImageCodec::decode(const Bytes& bytes) const
+{
+    return decodeBytes(bytes);
+}
 
 Bytes QtImageCodec::encodeJpeg(const Image& image, int quality) const
 {
-    if (!wellFormed(image))
-        return {};
+    if (!wellFormed(image)) return {};
     const QImage view = wrapAsQImage(image);  // the JPEG writer drops the alpha channel
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    if (!view.save(&buffer, "JPEG", std::clamp(quality, 1, 100)))
-        return {};
+    if (!view.save(&buffer, "JPEG", std::clamp(quality, 1, 100))) return {};
     return Bytes(out.begin(), out.end());
 }
 
 Image QtImageCodec::fitWithin(const Image& image, int longSide) const
 {
-    if (!wellFormed(image) || longSide <= 0 || std::max(image.width, image.height) <= longSide)
-        return image;
+    if (!wellFormed(image) || longSide <= 0 || std::max(image.width, image.height) <= longSide) return image;
     return imageFromQImage(
         wrapAsQImage(image).scaled(longSide, longSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
@@ -84,8 +82,7 @@ LoadId QtImageCodec::load(const std::string& source, std::function<void(std::opt
         // The completion cannot run after cancel(): that aborts the request first.
         live_[id].request = http_.send(std::move(request), [this, id](const HttpResponse& response) {
             live_.at(id).request = 0;
-            if (!response.ok)
-                return deliver(id, std::nullopt);
+            if (!response.ok) return deliver(id, std::nullopt);
             decodeLater(id, [body = response.body] { return decodeBytes(body); });
         });
     } else if (source.starts_with('/')) {
@@ -99,10 +96,8 @@ LoadId QtImageCodec::load(const std::string& source, std::function<void(std::opt
 void QtImageCodec::cancel(LoadId id)
 {
     const auto it = live_.find(id);
-    if (it == live_.end())
-        return;
-    if (it->second.request)
-        http_.abort(it->second.request);
+    if (it == live_.end()) return;
+    if (it->second.request) http_.abort(it->second.request);
     live_.erase(it);
 }
 
@@ -116,12 +111,10 @@ void QtImageCodec::decodeLater(LoadId id, std::function<std::optional<Image>()> 
 void QtImageCodec::deliver(LoadId id, std::optional<Image> image)
 {
     const auto it = live_.find(id);
-    if (it == live_.end())
-        return;  // cancelled meanwhile
+    if (it == live_.end()) return;  // cancelled meanwhile
     auto done = std::move(it->second.done);
     live_.erase(it);
-    if (done)
-        done(std::move(image));
+    if (done) done(std::move(image));
 }
 
 }  // namespace platform

@@ -4,10 +4,19 @@
 
 namespace platform {
 
-void StageKeyboard::request(TextField& field) { stage_.setFocus(&field); }
+void StageKeyboard::request(TextField& field)
+{
+    stage_.setFocus(&field);
+}
 
-void StageKeyboard::close() { stage_.setFocus(nullptr); }
+void StageKeyboard::close()
+{
+    stage_.setFocus(nullptr);
+}
 
-bool StageKeyboard::isOpen() const { return stage_.focus() != nullptr; }
+bool StageKeyboard::isOpen() const
+{
+    return stage_.focus() != nullptr;
+}
 
 }  // namespace platform

@@ -12,6 +12,9 @@ std::int64_t SystemClock::nowUtcMillis() const
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-int SystemClock::utcOffsetSeconds() const { return QDateTime::currentDateTime().offsetFromUtc(); }
+int SystemClock::utcOffsetSeconds() const
+{
+    return QDateTime::currentDateTime().offsetFromUtc();
+}
 
 }  // namespace platform

@@ -8,7 +8,13 @@
 
 namespace platform {
 
-inline QTransform toQt(const Transform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
-inline QRectF toQt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+inline QTransform toQt(const Transform& t)
+{
+    return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
+}
+inline QRectF toQt(const Rect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
 
 }  // namespace platform

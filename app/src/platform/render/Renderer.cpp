@@ -28,9 +28,12 @@ QColor colour(Color c, double alpha)
 Qt::PenCapStyle capOf(Graphics::Caps c)
 {
     switch (c) {
-    case Graphics::Caps::Square: return Qt::SquareCap;
-    case Graphics::Caps::None: return Qt::FlatCap;
-    case Graphics::Caps::Round: break;
+        case Graphics::Caps::Square:
+            return Qt::SquareCap;
+        case Graphics::Caps::None:
+            return Qt::FlatCap;
+        case Graphics::Caps::Round:
+            break;
     }
     return Qt::RoundCap;
 }
@@ -48,11 +51,20 @@ QPainterPath fillPath(const Graphics::Command& c)
     using K = Graphics::Command::Kind;
     QPainterPath path;
     switch (c.kind) {
-    case K::Rect: path.addRect(toQt(c.rect)); break;
-    case K::RoundRect: path.addRoundedRect(toQt(c.rect), c.radius, c.radius); break;
-    case K::Ellipse: path.addEllipse(toQt(c.rect)); break;
-    case K::Polygon:
-    case K::Polyline: path.addPolygon(polygonOf(c.points)); path.closeSubpath(); break;
+        case K::Rect:
+            path.addRect(toQt(c.rect));
+            break;
+        case K::RoundRect:
+            path.addRoundedRect(toQt(c.rect), c.radius, c.radius);
+            break;
+        case K::Ellipse:
+            path.addEllipse(toQt(c.rect));
+            break;
+        case K::Polygon:
+        case K::Polyline:
+            path.addPolygon(polygonOf(c.points));
+            path.closeSubpath();
+            break;
     }
     return path;
 }
@@ -74,7 +86,10 @@ QPainterPath shapePath(const Element& e)
 
 // What an element may paint, in device pixels: antialiasing and pixel-snapped lines reach a
 // little past its geometry.
-Rect paintedBounds(const Element& e, const Transform& device) { return device.mapRect(e.localBounds()).adjusted(2); }
+Rect paintedBounds(const Element& e, const Transform& device)
+{
+    return device.mapRect(e.localBounds()).adjusted(2);
+}
 
 bool isInside(const Element& e, const Element& root)
 {
@@ -157,8 +172,14 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-std::uint64_t Renderer::cachePaints() const { return impl_->cachePaints; }
-std::uint64_t Renderer::textLinesPainted() const { return impl_->directTextLines + impl_->texts.linesPainted(); }
+std::uint64_t Renderer::cachePaints() const
+{
+    return impl_->cachePaints;
+}
+std::uint64_t Renderer::textLinesPainted() const
+{
+    return impl_->directTextLines + impl_->texts.linesPainted();
+}
 
 void Renderer::Impl::prepareBuffer(int w, int h)
 {
@@ -187,7 +208,8 @@ const Image& Renderer::render(Stage& stage)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(0, 0, w, h), QColor::fromRgb(stage.backgroundColor() & 0xFFFFFF));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    Impl::Pass pass{painter, Transform{}, nullptr, stage.focus(), Rect{0, 0, static_cast<double>(w), static_cast<double>(h)}};
+    Impl::Pass pass{painter, Transform{}, nullptr, stage.focus(),
+                    Rect{0, 0, static_cast<double>(w), static_cast<double>(h)}};
     d.drawElement(pass, stage, Transform{}, 1.0);
     painter.end();
     d.purge();
@@ -255,7 +277,11 @@ bool Renderer::Impl::drawCached(Pass& pass, const Element& e, const Transform& d
         painter.setRenderHints(pass.painter.renderHints());
         const Transform root = linear.then({1, 0, 0, 1, -origin.x(), -origin.y()});
         std::vector<MaskUse> masks;
-        Pass sub{painter, e.globalTransform().inverted().then(root), &e, pass.focus, Rect{0, 0, static_cast<double>(w), static_cast<double>(h)},
+        Pass sub{painter,
+                 e.globalTransform().inverted().then(root),
+                 &e,
+                 pass.focus,
+                 Rect{0, 0, static_cast<double>(w), static_cast<double>(h)},
                  &masks};
         drawContent(sub, e, root, 1.0);
         painter.end();
@@ -303,9 +329,10 @@ void Renderer::Impl::clipToMask(Pass& pass, const Element& mask)
     // Rectangles clip fastest as rectangles.
     const QPolygonF poly = devicePath.toFillPolygon();
     const QRectF box = poly.boundingRect();
-    const bool isRect = poly.size() == 5 && std::all_of(poly.begin(), poly.end(), [&](const QPointF& p) {
-        return (p.x() == box.left() || p.x() == box.right()) && (p.y() == box.top() || p.y() == box.bottom());
-    });
+    const bool isRect =
+        poly.size() == 5 && std::all_of(poly.begin(), poly.end(), [&](const QPointF& p) {
+            return (p.x() == box.left() || p.x() == box.right()) && (p.y() == box.top() || p.y() == box.bottom());
+        });
     if (isRect)
         pass.painter.setClipRect(box, Qt::IntersectClip);
     else
@@ -340,23 +367,31 @@ void Renderer::Impl::drawGraphics(Pass& pass, const Graphics& g, const Transform
                                 Qt::RoundJoin)
                          : QPen(Qt::NoPen));
         switch (c.kind) {
-        case K::Rect: p.drawRect(toQt(c.rect)); break;
-        case K::RoundRect: p.drawRoundedRect(toQt(c.rect), c.radius, c.radius); break;
-        case K::Ellipse: p.drawEllipse(toQt(c.rect)); break;
-        case K::Polygon: p.drawPolygon(polygonOf(c.points)); break;
-        case K::Polyline:
-            if (c.filled && c.points.size() > 2) {
-                p.save();
-                p.setPen(Qt::NoPen);
+            case K::Rect:
+                p.drawRect(toQt(c.rect));
+                break;
+            case K::RoundRect:
+                p.drawRoundedRect(toQt(c.rect), c.radius, c.radius);
+                break;
+            case K::Ellipse:
+                p.drawEllipse(toQt(c.rect));
+                break;
+            case K::Polygon:
                 p.drawPolygon(polygonOf(c.points));
-                p.restore();
-            }
-            if (!stroked) break;
-            if (c.line.pixelHinting)
-                drawHintedLine(pass, c, device);
-            else
-                p.drawPolyline(polygonOf(c.points));
-            break;
+                break;
+            case K::Polyline:
+                if (c.filled && c.points.size() > 2) {
+                    p.save();
+                    p.setPen(Qt::NoPen);
+                    p.drawPolygon(polygonOf(c.points));
+                    p.restore();
+                }
+                if (!stroked) break;
+                if (c.line.pixelHinting)
+                    drawHintedLine(pass, c, device);
+                else
+                    p.drawPolyline(polygonOf(c.points));
+                break;
         }
     }
 }
@@ -382,9 +417,11 @@ void Renderer::Impl::drawHintedLine(Pass& pass, const Graphics::Command& c, cons
     for (std::size_t i = 1; i < points.size(); ++i) {
         const QPointF a = points[i - 1], b = points[i];
         if (a.y() == b.y())
-            p.fillRect(QRectF(std::min(a.x(), b.x()) - cap, a.y() - half, std::abs(b.x() - a.x()) + 2 * cap, width), ink);
+            p.fillRect(QRectF(std::min(a.x(), b.x()) - cap, a.y() - half, std::abs(b.x() - a.x()) + 2 * cap, width),
+                       ink);
         else if (a.x() == b.x())
-            p.fillRect(QRectF(a.x() - half, std::min(a.y(), b.y()) - cap, width, std::abs(b.y() - a.y()) + 2 * cap), ink);
+            p.fillRect(QRectF(a.x() - half, std::min(a.y(), b.y()) - cap, width, std::abs(b.y() - a.y()) + 2 * cap),
+                       ink);
         else
             p.drawLine(a, b);
     }

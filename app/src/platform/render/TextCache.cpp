@@ -36,8 +36,8 @@ bool TextCache::rekey(Entry& e, const TextField& field, const Transform& device,
     return !animating;
 }
 
-bool TextCache::draw(QPainter& painter, const TextField& field, const Transform& device, double alpha,
-                     const Rect& clip, std::uint64_t frame)
+bool TextCache::draw(QPainter& painter, const TextField& field, const Transform& device, double alpha, const Rect& clip,
+                     std::uint64_t frame)
 {
     const std::shared_ptr<const Element> self = field.weak_from_this().lock();
     if (!self) return false;  // not shared-owned: nothing to key a cache on safely
@@ -80,7 +80,8 @@ QImage TextCache::paintBand(const Entry& e, const TextField& field, int band, QP
     // The field's device map, less its whole-pixel position, less the band's place.
     const Transform toBand = e.linear.then({1, 0, 0, 1, e.fraction.x - e.origin.x, e.fraction.y - e.origin.y - top});
     painter.setTransform(toQt(toBand));
-    const Rect visible = toBand.inverted().mapRect({0, 0, static_cast<double>(image.width()), static_cast<double>(image.height())});
+    const Rect visible =
+        toBand.inverted().mapRect({0, 0, static_cast<double>(image.width()), static_cast<double>(image.height())});
     linesPainted_ += static_cast<std::uint64_t>(field.layout().paint(painter, field, false, toQt(visible)));
     painter.end();
     ++bandPaints_;

@@ -8,7 +8,9 @@ namespace platform::testing {
 class ManualClock : public Clock {
 public:
     explicit ManualClock(std::int64_t nowUtcMillis = 0, int utcOffsetSeconds = 0)
-        : now_(nowUtcMillis), offset_(utcOffsetSeconds) {}
+        : now_(nowUtcMillis), offset_(utcOffsetSeconds)
+    {
+    }
 
     std::int64_t nowUtcMillis() const override { return now_; }
     int utcOffsetSeconds() const override { return offset_; }

@@ -7,8 +7,7 @@ std::size_t ManualUiQueue::runPending()
     std::deque<std::function<void()>> batch;
     batch.swap(tasks_);
     for (auto& task : batch)
-        if (task)
-            task();
+        if (task) task();
     return batch.size();
 }
 

@@ -22,8 +22,7 @@ TestServices installTestServices(Stage* stage)
     set.package = std::make_unique<BuildPackageInfo>();
     set.statusBar = std::make_unique<FakeStatusBar>();
     set.keyboardHeight = std::make_unique<FakeKeyboardHeight>();
-    if (stage)
-        set.keyboard = std::make_unique<StageKeyboard>(*stage);
+    if (stage) set.keyboard = std::make_unique<StageKeyboard>(*stage);
     set.pictures = std::make_unique<FakePictureSource>();
     set.uiQueue = std::make_unique<ManualUiQueue>();
     // The casts only undo the upcasts just made.

@@ -4,8 +4,8 @@
 #include "platform/qt/QtImageCodec.h"
 #include "platform/testing/FakeKeyboardHeight.h"
 #include "platform/testing/FakePictureSource.h"
-#include "platform/testing/FixedKeyStore.h"
 #include "platform/testing/FakeStatusBar.h"
+#include "platform/testing/FixedKeyStore.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/ManualUiQueue.h"
 #include "platform/testing/RecordingBrowser.h"
@@ -24,12 +24,12 @@ struct TestServices {
     SequenceRandom* random;
     TempStorage* storage;
     FixedKeyStore* keys;
-    QtHttp* http;           // real: tests talk to servers on loopback
-    QtImageCodec* images;   // real
+    QtHttp* http;          // real: tests talk to servers on loopback
+    QtImageCodec* images;  // real
     RecordingBrowser* browser;
     FakeStatusBar* statusBar;
     FakeKeyboardHeight* keyboardHeight;
-    Keyboard* keyboard;     // a StageKeyboard on `stage`; nullptr without a stage
+    Keyboard* keyboard;  // a StageKeyboard on `stage`; nullptr without a stage
     FakePictureSource* pictures;
     ManualUiQueue* uiQueue;
 };

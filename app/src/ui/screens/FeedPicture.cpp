@@ -20,11 +20,17 @@ std::set<std::string>& pendingWrites()
     return paths;
 }
 
-bool stored(const std::string& path) { return pendingWrites().contains(path) || Globals::fileExists(path); }
+bool stored(const std::string& path)
+{
+    return pendingWrites().contains(path) || Globals::fileExists(path);
+}
 
 }  // namespace
 
-FeedPicture::~FeedPicture() { cancel(); }
+FeedPicture::~FeedPicture()
+{
+    cancel();
+}
 
 std::string FeedPicture::address(const std::string& imageUrl)
 {

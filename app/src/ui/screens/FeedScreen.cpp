@@ -12,9 +12,15 @@
 using platform::Event;
 using platform::EventType;
 
-std::string FeedScreen::datePart(const std::string& entryDate) { return entryDate.substr(0, entryDate.find('T')); }
+std::string FeedScreen::datePart(const std::string& entryDate)
+{
+    return entryDate.substr(0, entryDate.find('T'));
+}
 
-bool FeedScreen::readable(const AnswerReader& reader) { return reader.ok() && reader.root().isElement(); }
+bool FeedScreen::readable(const AnswerReader& reader)
+{
+    return reader.ok() && reader.root().isElement();
+}
 
 void FeedScreen::built()
 {
@@ -85,8 +91,9 @@ void FeedScreen::populate()
     if (feed_.cacheFirst) showCached();
     Globals::Variables variables;
     if (feed_.pageParameter) variables.emplace_back(ContentApi::Param::page_number, "0");
-    request(*this, std::string(feed_.path), feed_.loadingText, feed_.cacheEntry, variables,
-            [this](const std::string& answer) { answered(answer); }, [this] { failed(); });
+    request(
+        *this, std::string(feed_.path), feed_.loadingText, feed_.cacheEntry, variables,
+        [this](const std::string& answer) { answered(answer); }, [this] { failed(); });
 }
 
 void FeedScreen::answered(const std::string& answer)

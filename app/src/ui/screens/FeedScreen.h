@@ -26,7 +26,7 @@ public:
     static constexpr double tapPixels = 50;
 
     struct Feed {
-        std::string_view path;    // relative to APIURL
+        std::string_view path;  // relative to APIURL
         const char* loadingText;
         const char* cacheEntry;
         const char* listElement;  // the child of the answer's root that holds the entries
@@ -36,7 +36,7 @@ public:
         // request fails); with it, a failed request shows the no-data notice.
         bool cacheFirst;
         double stretchLimit;
-        bool pressesOnStage;      // presses anywhere on the display, or only on the screen
+        bool pressesOnStage;  // presses anywhere on the display, or only on the screen
     };
 
     // The date part of a date-time whose date and time are joined by "T"; a text without one is
@@ -57,7 +57,10 @@ public:
 
     const std::vector<std::shared_ptr<DisplayObject>>& items() const { return items_; }
     template <class Row>
-    Row& item(std::size_t i) const { return static_cast<Row&>(*items_.at(i)); }
+    Row& item(std::size_t i) const
+    {
+        return static_cast<Row&>(*items_.at(i));
+    }
     TransparentObject& itemHolder() const { return *itemHolder_; }
     ScrollableArea& listArea() const { return *listArea_; }
     // The notice shown once a request has failed (cache-first screens); nullptr for the others.

@@ -15,7 +15,10 @@ namespace {
 
 // Only an answer that reads as a record is kept: storing anything else would replace the last
 // good copy with one that shows nothing.
-bool readable(const AnswerReader& reader) { return reader.ok() && reader.root().isElement(); }
+bool readable(const AnswerReader& reader)
+{
+    return reader.ok() && reader.root().isElement();
+}
 
 void show(const std::string& message)
 {
@@ -75,8 +78,7 @@ void RecordScreen::onRemove()
 
 // An answer is stored even when its screen has gone meanwhile, so that the next visit without
 // a connection can offer it; only showing it needs the screen.
-void RecordScreen::send(std::string_view path, const char* loading, const char* entry, Handler success,
-                        Handler failure)
+void RecordScreen::send(std::string_view path, const char* loading, const char* entry, Handler success, Handler failure)
 {
     std::weak_ptr<platform::Element> self = weak_from_this();
     const auto deliver = [self](Handler handler) {

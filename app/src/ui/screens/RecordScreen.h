@@ -37,8 +37,8 @@ public:
         const char* listLoading;
         const char* summaryEntry;  // cache store entries
         const char* listEntry;
-        const char* offer;        // the question offering the stored copy
-        const char* listFailure;  // the list cannot be had, fresh or stored
+        const char* offer;         // the question offering the stored copy
+        const char* listFailure;   // the list cannot be had, fresh or stored
         const char* summaryPanel;  // the panel's part name, and its text field's
         const char* summaryText;
         const char* itemLayout;  // the row symbol, with its text field txtInfo

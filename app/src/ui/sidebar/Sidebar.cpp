@@ -39,9 +39,15 @@ std::optional<long long> counter(const std::string& text)
     return value;
 }
 
-std::string newItems(long long n) { return std::to_string(n) + " new"; }
+std::string newItems(long long n)
+{
+    return std::to_string(n) + " new";
+}
 
-int moduleId(const std::string& refId) { return static_cast<int>(counter(refId).value_or(0)); }
+int moduleId(const std::string& refId)
+{
+    return static_cast<int>(counter(refId).value_or(0));
+}
 
 }  // namespace
 
@@ -190,7 +196,10 @@ int Sidebar::onItemSelected(ItemSelectedListener listener)
     return id;
 }
 
-void Sidebar::offItemSelected(int id) { itemSelectedListeners_.erase(id); }
+void Sidebar::offItemSelected(int id)
+{
+    itemSelectedListeners_.erase(id);
+}
 
 // ---------------------------------------------------------------- update check
 
@@ -264,12 +273,11 @@ void Sidebar::getDailyMessages()
     // Once a day of the month: a fetch on the 5th also holds back the 5th of the next month.
     if (const auto last = Globals::fileDatetime(greetingsMarker); last && last->day() == DateTime::now().day()) return;
     std::weak_ptr<platform::Element> self = weak_from_this();
-    Globals::httpGet(
-        std::string(ContentApi::GetGreetings),
-        [self](const std::string& answer) {
-            if (auto s = std::static_pointer_cast<Sidebar>(self.lock())) s->onGreetings(answer);
-        },
-        nullptr, "", {{std::string(ContentApi::Param::page_number), "0"}});
+    Globals::httpGet(std::string(ContentApi::GetGreetings),
+                     [self](const std::string& answer) {
+                         if (auto s = std::static_pointer_cast<Sidebar>(self.lock())) s->onGreetings(answer);
+                     },
+                     nullptr, "", {{std::string(ContentApi::Param::page_number), "0"}});
 }
 
 void Sidebar::onGreetings(const std::string& answer)

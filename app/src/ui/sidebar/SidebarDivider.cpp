@@ -6,9 +6,12 @@
 std::string SidebarDivider::labelFor(int position)
 {
     switch (position) {
-    case 1: return "Crew & Allotee Information";
-    case 2: return "Connectivity Services";
-    default: return "";
+        case 1:
+            return "Crew & Allotee Information";
+        case 2:
+            return "Connectivity Services";
+        default:
+            return "";
     }
 }
 
@@ -19,6 +22,12 @@ std::shared_ptr<SidebarDivider> SidebarDivider::make(int position)
     return divider;
 }
 
-void SidebarDivider::built() { txtLabel_ = &part<platform::TextField>("txtLabel"); }
+void SidebarDivider::built()
+{
+    txtLabel_ = &part<platform::TextField>("txtLabel");
+}
 
-const std::string& SidebarDivider::label() const { return txtLabel_->text(); }
+const std::string& SidebarDivider::label() const
+{
+    return txtLabel_->text();
+}

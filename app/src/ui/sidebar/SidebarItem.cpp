@@ -22,10 +22,9 @@ std::shared_ptr<SidebarItem> SidebarItem::make(int id, const std::string& txtTit
 std::optional<int> SidebarItem::iconLook(int id)
 {
     static const std::map<int, int> looks = {
-        {1, 1},   {21, 1}, {2, 2},   {22, 2},  {3, 10},  {23, 10}, {4, 4},   {24, 4},  {6, 6},
-        {26, 6},  {7, 7},  {8, 11},  {9, 12},  {10, 9},  {11, 8},  {13, 3},  {14, 13}, {15, 14},
-        {17, 5},  {25, 5}, {18, 17}, {27, 17}, {19, 7},  {28, 7},  {20, 7},  {29, 7},  {30, 18},
-        {34, 18}, {31, 2}, {35, 2},  {33, 1},  {36, 1},
+        {1, 1},  {21, 1}, {2, 2},  {22, 2}, {3, 10},  {23, 10}, {4, 4},   {24, 4}, {6, 6},  {26, 6},  {7, 7},
+        {8, 11}, {9, 12}, {10, 9}, {11, 8}, {13, 3},  {14, 13}, {15, 14}, {17, 5}, {25, 5}, {18, 17}, {27, 17},
+        {19, 7}, {28, 7}, {20, 7}, {29, 7}, {30, 18}, {34, 18}, {31, 2},  {35, 2}, {33, 1}, {36, 1},
     };
     const auto it = looks.find(id);
     if (it == looks.end()) return std::nullopt;
@@ -41,11 +40,20 @@ void SidebarItem::built()
     whiteObject_ = &part("whiteObject");
 }
 
-const std::string& SidebarItem::shownName() const { return txtItemName_->text(); }
+const std::string& SidebarItem::shownName() const
+{
+    return txtItemName_->text();
+}
 
-void SidebarItem::icon(int look) { sideIcon_->gotoLook(look); }
+void SidebarItem::icon(int look)
+{
+    sideIcon_->gotoLook(look);
+}
 
-int SidebarItem::currentIcon() const { return sideIcon_->currentLook(); }
+int SidebarItem::currentIcon() const
+{
+    return sideIcon_->currentLook();
+}
 
 void SidebarItem::showBadge(const std::string& label)
 {
@@ -59,9 +67,15 @@ void SidebarItem::hideBadge()
     badgeText_->setText("");
 }
 
-bool SidebarItem::badgeVisible() const { return notifIcon_->visible(); }
+bool SidebarItem::badgeVisible() const
+{
+    return notifIcon_->visible();
+}
 
-const std::string& SidebarItem::badgeLabel() const { return badgeText_->text(); }
+const std::string& SidebarItem::badgeLabel() const
+{
+    return badgeText_->text();
+}
 
 void SidebarItem::armSelect(platform::Listener onRelease)
 {

@@ -24,12 +24,18 @@ std::shared_ptr<Container> area(const std::string& name, double x, double y, dou
 const char* nameOf(EventType t)
 {
     switch (t) {
-    case EventType::Press: return "press";
-    case EventType::Release: return "release";
-    case EventType::Tap: return "tap";
-    case EventType::PointerLeave: return "leave";
-    case EventType::Move: return "move";
-    default: return "other";
+        case EventType::Press:
+            return "press";
+        case EventType::Release:
+            return "release";
+        case EventType::Tap:
+            return "tap";
+        case EventType::PointerLeave:
+            return "leave";
+        case EventType::Move:
+            return "move";
+        default:
+            return "other";
     }
 }
 
@@ -64,9 +70,9 @@ TEST_F(PointerFixture, PressBubblesAndFingerLiftIsReleaseTapThenLeave)
     EXPECT_EQ(log, (std::vector<std::string>{"press:left<left", "press:panel<left", "press:stage<left"}));
     log.clear();
     stage.injectRelease({50, 50});
-    EXPECT_EQ(log, (std::vector<std::string>{"release:left<left", "release:panel<left", "release:stage<left",
-                                             "tap:left<left", "tap:panel<left", "tap:stage<left", "leave:left<left",
-                                             "leave:panel<panel"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"release:left<left", "release:panel<left", "release:stage<left", "tap:left<left",
+                                       "tap:panel<left", "tap:stage<left", "leave:left<left", "leave:panel<panel"}));
 }
 
 TEST_F(PointerFixture, TapGoesToTheDeepestElementUnderBothPressAndRelease)
@@ -205,7 +211,10 @@ TEST(StageLifecycle, ChildrenAddedByAnAddedListenerHearAddedOnce)
     EXPECT_EQ(log, (std::vector<std::string>{"late-", "early-"}));
 
     // A subtree that outlives its stage is announced afresh on the next one.
-    { Stage gone(10, 10); gone.addChild(panel); }
+    {
+        Stage gone(10, 10);
+        gone.addChild(panel);
+    }
     log.clear();
     stage.addChild(panel);
     EXPECT_EQ(log, (std::vector<std::string>{"late+", "early+"}));

@@ -105,7 +105,8 @@ TEST_F(LayoutFixture, BadLayoutsFailWithFileAndLine)
         const char* message;
     };
     const Case cases[] = {
-        {"<layouts>\n<symbol name=\"A\">\n<rect w=\"x\"/></symbol></layouts>", "bad.xml:3: attribute w=\"x\" is not a number"},
+        {"<layouts>\n<symbol name=\"A\">\n<rect w=\"x\"/></symbol></layouts>",
+         "bad.xml:3: attribute w=\"x\" is not a number"},
         {"<layouts>\n<symbol name=\"A\"><rectangle/></symbol></layouts>", "bad.xml:2: unexpected element <rectangle>"},
         {"<layouts>\n\n<symbol name=\"A\"><text colour=\"#FFFFFF\"/></symbol></layouts>",
          "bad.xml:3: <text> has no attribute 'colour'"},
@@ -129,7 +130,8 @@ TEST_F(LayoutFixture, CreateTimeErrorsNameWhatIsMissing)
       <symbol name="Loop"><symbol name="me" ref="Loop"/></symbol>
     </layouts>)",
                    "create-errors.xml");
-    EXPECT_NE(errorOf([&] { lib.create("Unbound"); }).find("class 'NoSuchClass', which is not registered"), std::string::npos);
+    EXPECT_NE(errorOf([&] { lib.create("Unbound"); }).find("class 'NoSuchClass', which is not registered"),
+              std::string::npos);
     EXPECT_EQ(errorOf([&] { lib.create("BadRef"); }), "create-errors.xml:3: no layout symbol 'Missing'");
     EXPECT_NE(errorOf([&] { lib.create("BadColour"); }).find("fill=\"nocolour\" is neither"), std::string::npos);
     EXPECT_NE(errorOf([&] { lib.create("BadGlyph"); }).find("no icon glyph named 'no_such_icon'"), std::string::npos);
@@ -139,8 +141,9 @@ TEST_F(LayoutFixture, CreateTimeErrorsNameWhatIsMissing)
 TEST_F(LayoutFixture, PartPathsListEveryLookAndNestedSymbol)
 {
     const auto paths = lib.partPaths("TestDialog");
-    const std::vector<std::string> expected = {"panel", "panel/txtTitle", "panel/txtCode", "btnOk", "btnOk/bg", "btnOk/txtLabel",
-                                               "btnYes", "btnYes/bg", "btnYes/txtLabel", "btnNo"};
+    const std::vector<std::string> expected = {"panel",           "panel/txtTitle", "panel/txtCode", "btnOk",
+                                               "btnOk/bg",        "btnOk/txtLabel", "btnYes",        "btnYes/bg",
+                                               "btnYes/txtLabel", "btnNo"};
     EXPECT_EQ(paths, expected);
 }
 

@@ -190,7 +190,8 @@ TEST_F(TextFixture, PressFocusesAnInputTypingSendsTextChangeThenKeyRelease)
     stage.on(EventType::KeyboardActivate, [&](Event&) { log.push_back("activate"); });
     stage.on(EventType::KeyboardDeactivate, [&](Event&) { log.push_back("deactivate"); });
     input->on(EventType::Press, [&](Event&) { log.push_back("press caret " + std::to_string(input->caretIndex())); });
-    stage.on(EventType::TextChange, [&](Event& e) { log.push_back("change " + static_cast<TextField*>(e.target)->text()); });
+    stage.on(EventType::TextChange,
+             [&](Event& e) { log.push_back("change " + static_cast<TextField*>(e.target)->text()); });
     stage.on(EventType::KeyRelease, [&](Event&) { log.push_back("key"); });
 
     const double between2and3 = input->caretX(3) - 0.5;

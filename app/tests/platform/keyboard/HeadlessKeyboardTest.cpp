@@ -65,8 +65,8 @@ TEST_F(HeadlessKeyboardTest, FramesShowTheBoardOnlyWhileAnInputHasTheFocus)
     const platform::OnScreenKeyboard& board = host.keyboard().board();
     EXPECT_EQ(platform::services().keyboardHeight->height(), board.height());
     const platform::Image& shown = host.render();
-    EXPECT_EQ(pixel(shown, 2, bottom), 0xE3E6EAu);                     // the board
-    EXPECT_EQ(pixel(shown, 180, board.top() - 2), 0x286185u);         // the app above it
+    EXPECT_EQ(pixel(shown, 2, bottom), 0xE3E6EAu);             // the board
+    EXPECT_EQ(pixel(shown, 180, board.top() - 2), 0x286185u);  // the app above it
     const platform::Rect cap = keyOf(board, platform::KeyCap::Kind::Character).cap;
     EXPECT_EQ(pixel(shown, cap.x + cap.width / 2, cap.y + cap.height * 0.15), 0xFFFFFFu);
 
@@ -98,7 +98,7 @@ TEST_F(HeadlessKeyboardTest, FramesShowTheAppRaisedOverTheBoardWhileItCoversTheF
     const platform::Image& shown = host.render();
     EXPECT_EQ(pixel(shown, 180, 620 - pan), 0xFF0000u);
     EXPECT_EQ(pixel(shown, 180, 640 - pan + 2), 0x286185u);  // the margin above the board
-    EXPECT_EQ(pixel(shown, 2, 620), 0xE3E6EAu);               // where the field lies on the stage: the board
+    EXPECT_EQ(pixel(shown, 2, 620), 0xE3E6EAu);              // where the field lies on the stage: the board
 }
 
 TEST_F(HeadlessKeyboardTest, TheMainContainerMeasuresTheBoardWhenItFirstComesUp)

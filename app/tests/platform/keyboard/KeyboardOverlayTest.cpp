@@ -30,8 +30,8 @@ protected:
         field->setWidth(1000);
         field->setHeight(120);
         stage->addChild(field);
-        for (auto type : {EventType::TextChange, EventType::KeyRelease, EventType::KeyboardActivate,
-                          EventType::KeyboardDeactivate})
+        for (auto type :
+             {EventType::TextChange, EventType::KeyRelease, EventType::KeyboardActivate, EventType::KeyboardDeactivate})
             field->on(type, [this, type](platform::Event& e) {
                 if (e.target == field.get()) fieldEvents.push_back(type);
             });
@@ -50,7 +50,10 @@ protected:
         overlay.injectPress(p);
         overlay.injectRelease(p);
     }
-    int count(EventType type) const { return static_cast<int>(std::count(fieldEvents.begin(), fieldEvents.end(), type)); }
+    int count(EventType type) const
+    {
+        return static_cast<int>(std::count(fieldEvents.begin(), fieldEvents.end(), type));
+    }
 
     std::shared_ptr<platform::Stage> stage = std::make_shared<platform::Stage>(1080, 2340);
     std::shared_ptr<platform::TextField> field = std::make_shared<platform::TextField>();

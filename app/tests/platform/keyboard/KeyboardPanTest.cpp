@@ -50,10 +50,8 @@ TEST_F(KeyboardPanTest, TheViewRisesJustEnoughForTheFocusedFieldToClearTheBoard)
         double pan;    // a negative value stands for the board's height
     };
     const std::vector<Case> cases = {
-        {"well above the board", -500, 0},
-        {"exactly clearing it", 0, 0},
-        {"covered by a pixel", 1, 1},
-        {"covered", 400, 400},
+        {"well above the board", -500, 0}, {"exactly clearing it", 0, 0},
+        {"covered by a pixel", 1, 1},      {"covered", 400, 400},
         {"below the screen", 3000, -1},  // never more than the board
     };
     for (const Case& c : cases) {
@@ -92,7 +90,7 @@ TEST_F(KeyboardPanTest, ThePanFollowsTheFocusTheBoardAndTheFieldAsItMoves)
     high->setY(clearingY(120) - 1);
     overlay.updatePan();
     EXPECT_EQ(overlay.panOffset(), 0);  // never lower than its place
-    stage->setSize(1080, 1800);  // a shorter screen brings the board up over the field
+    stage->setSize(1080, 1800);         // a shorter screen brings the board up over the field
     EXPECT_NEAR(overlay.panOffset(), high->boundsIn(nullptr).bottom() + overlay.panMargin() - boardTop(), 1e-9);
     EXPECT_GT(overlay.panOffset(), 0);
 }

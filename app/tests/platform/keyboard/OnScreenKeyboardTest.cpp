@@ -70,10 +70,10 @@ TEST_F(OnScreenKeyboardTest, EachRowHitsTheKeyUnderTheFinger)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {0, 2, Kind::Character, "q"},      {0, 500, Kind::Character, "t"},   {0, 1078, Kind::Character, "p"},
-        {1, 2, Kind::Character, "a"},      {1, 540, Kind::Character, "g"},   {1, 1078, Kind::Character, "l"},
-        {2, 2, Kind::Shift, ""},           {2, 200, Kind::Character, "z"},   {2, 1078, Kind::Backspace, ""},
-        {3, 2, Kind::Page, "?123"},        {3, 540, Kind::Space, ""},        {3, 1078, Kind::Enter, ""},
+        {0, 2, Kind::Character, "q"}, {0, 500, Kind::Character, "t"}, {0, 1078, Kind::Character, "p"},
+        {1, 2, Kind::Character, "a"}, {1, 540, Kind::Character, "g"}, {1, 1078, Kind::Character, "l"},
+        {2, 2, Kind::Shift, ""},      {2, 200, Kind::Character, "z"}, {2, 1078, Kind::Backspace, ""},
+        {3, 2, Kind::Page, "?123"},   {3, 540, Kind::Space, ""},      {3, 1078, Kind::Enter, ""},
     };
     for (const Case& c : cases) {
         const KeyCap* k = board.keyAt({c.x, rowY(c.row)});

@@ -28,7 +28,10 @@ struct RenderFixture : ::testing::Test {
     Stage stage{100, 80};
     Renderer renderer;
 
-    std::uint32_t pixel(const Image& img, int x, int y) { return (*img.pixels)[static_cast<std::size_t>(y * img.width + x)]; }
+    std::uint32_t pixel(const Image& img, int x, int y)
+    {
+        return (*img.pixels)[static_cast<std::size_t>(y * img.width + x)];
+    }
     std::uint32_t at(int x, int y) { return pixel(renderer.render(stage), x, y); }
 };
 
@@ -231,7 +234,8 @@ std::shared_ptr<TextField> longText(double y)
 int darkPixels(const Image& img, int top, int bottom)
 {
     int dark = 0;
-    for (std::size_t i = static_cast<std::size_t>(top * img.width); i < static_cast<std::size_t>(bottom * img.width); ++i)
+    for (std::size_t i = static_cast<std::size_t>(top * img.width); i < static_cast<std::size_t>(bottom * img.width);
+         ++i)
         dark += ((*img.pixels)[i] & 0xFF) < 128;
     return dark;
 }
@@ -286,7 +290,8 @@ TEST_F(RenderFixture, ClippedTextPaintsOnlyTheLinesInViewAndLooksTheSame)
         const std::vector<std::uint32_t> cached = unclipped(y, false), direct = unclipped(y, true);
         for (std::size_t i = 20 * 100; i < 50 * 100; ++i) {
             ASSERT_EQ(masked[i], cached[i]) << "at " << i % 100 << "," << i / 100 << ", text at y " << y;
-            ASSERT_TRUE(withinOneStep(masked[i], direct[i])) << "at " << i % 100 << "," << i / 100 << ", text at y " << y;
+            ASSERT_TRUE(withinOneStep(masked[i], direct[i]))
+                << "at " << i % 100 << "," << i / 100 << ", text at y " << y;
         }
     }
 

@@ -11,8 +11,15 @@
 namespace {
 
 const char* const kRefused[] = {
-    "", "javascript:alert(1)", "file:///etc/passwd", "ftp://example.com/", "mailto:a@b.c",
-    "example.com", "/local/path", "http://", "intent://scan/#Intent;scheme=zxing;end",
+    "",
+    "javascript:alert(1)",
+    "file:///etc/passwd",
+    "ftp://example.com/",
+    "mailto:a@b.c",
+    "example.com",
+    "/local/path",
+    "http://",
+    "intent://scan/#Intent;scheme=zxing;end",
 };
 
 TEST(DesktopBrowser, OpensOnlyWebAddressesAndLogsThemWhenAsked)
@@ -21,8 +28,7 @@ TEST(DesktopBrowser, OpensOnlyWebAddressesAndLogsThemWhenAsked)
     const std::string log = (std::filesystem::path(dir.root()) / "browser.log").string();
     setenv("VELMORA_BROWSER_LOG", log.c_str(), 1);
     platform::DesktopBrowser browser;
-    for (const char* url : kRefused)
-        EXPECT_FALSE(browser.open(url)) << url;
+    for (const char* url : kRefused) EXPECT_FALSE(browser.open(url)) << url;
     EXPECT_TRUE(browser.open("https://example.com/privacy?x=1"));
     EXPECT_TRUE(browser.open("HTTP://example.com/a"));
     unsetenv("VELMORA_BROWSER_LOG");
@@ -39,8 +45,7 @@ TEST(DesktopBrowser, OpensOnlyWebAddressesAndLogsThemWhenAsked)
 TEST(RecordingBrowser, AppliesTheSameRule)
 {
     platform::testing::RecordingBrowser browser;
-    for (const char* url : kRefused)
-        EXPECT_FALSE(browser.open(url)) << url;
+    for (const char* url : kRefused) EXPECT_FALSE(browser.open(url)) << url;
     EXPECT_TRUE(browser.open("http://example.com/"));
     EXPECT_EQ(browser.opened(), std::vector<std::string>{"http://example.com/"});
     EXPECT_EQ(browser.refused().size(), std::size(kRefused));

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -68,7 +68,8 @@ TEST_F(FileKeyStoreTest, ADamagedKeyFileIsNeverReplaced)
 {
     const fs::path dir = root / "keys";
     fs::create_directories(dir);
-    for (const std::string& damaged : {std::string(), std::string("0123"), std::string(64, 'z'), std::string(65, 'a')}) {
+    for (const std::string& damaged :
+         {std::string(), std::string("0123"), std::string(64, 'z'), std::string(65, 'a')}) {
         std::ofstream(dir / platform::FileKeyStore::kFileName, std::ios::trunc) << damaged;
         EXPECT_FALSE(platform::FileKeyStore(dir.string()).databaseKey()) << damaged;
         EXPECT_EQ(contents(dir / platform::FileKeyStore::kFileName), damaged);

@@ -34,7 +34,10 @@ protected:
     {
         bool done = false;
         std::optional<platform::Image> result;
-        source.pick([&](std::optional<platform::Image> image) { done = true; result = image; });
+        source.pick([&](std::optional<platform::Image> image) {
+            done = true;
+            result = image;
+        });
         EXPECT_FALSE(done) << "pick() called back inside the call";
         EXPECT_TRUE(source.picking()) << "a pick under way is work in flight";
         EXPECT_TRUE(TestEventLoop::waitUntil([&] { return done; }));

@@ -13,7 +13,10 @@ using platform::testing::TempStorage;
 using platform::testing::TestEventLoop;
 namespace fs = std::filesystem;
 
-Bytes bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+Bytes bytesOf(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
 
 class FileStorageTest : public ::testing::Test {
 protected:

@@ -15,8 +15,7 @@ platform::HostOptions parse(std::vector<std::string> args)
 {
     args.insert(args.begin(), "velmora");
     std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     return platform::parseHostOptions(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -24,8 +23,7 @@ class HostOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* xdg = std::getenv("XDG_DATA_HOME"))
-            savedXdg_ = xdg;
+        if (const char* xdg = std::getenv("XDG_DATA_HOME")) savedXdg_ = xdg;
         setenv("XDG_DATA_HOME", (fs::path(home_.root()) / "share").c_str(), 1);
     }
     void TearDown() override
@@ -53,8 +51,8 @@ TEST_F(HostOptionsTest, DefaultsToTheXdgDataFolderAndCreatesIt)
 TEST_F(HostOptionsTest, ReadsBothSpellingsAndLeavesOtherArgumentsAlone)
 {
     const std::string data = (fs::path(home_.root()) / "d/../data").string();
-    const auto options = parse({"--server", "http://127.0.0.1:8080/", "--other", "--size=720x1280",
-                                "--data=" + data, "--pictures", "/tmp/pics"});
+    const auto options = parse({"--server", "http://127.0.0.1:8080/", "--other", "--size=720x1280", "--data=" + data,
+                                "--pictures", "/tmp/pics"});
     EXPECT_EQ(options.server, "http://127.0.0.1:8080/");
     EXPECT_EQ(options.dataDir, (fs::path(home_.root()) / "data").string());
     EXPECT_TRUE(fs::is_directory(options.dataDir));

@@ -16,8 +16,7 @@ extern char** environ;
 LoopbackServer::LoopbackServer()
 {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
-        return;
+    if (pipe(in) != 0 || pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -39,16 +38,13 @@ LoopbackServer::LoopbackServer()
     }
     FILE* banner = fdopen(out[0], "r");
     char line[128] = {};
-    if (banner && fgets(line, sizeof line, banner))
-        std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
-    if (banner)
-        fclose(banner);
+    if (banner && fgets(line, sizeof line, banner)) std::sscanf(line, "listening on 127.0.0.1:%d", &port_);
+    if (banner) fclose(banner);
 }
 
 LoopbackServer::~LoopbackServer()
 {
-    if (stdinFd_ >= 0)
-        close(stdinFd_);
+    if (stdinFd_ >= 0) close(stdinFd_);
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);

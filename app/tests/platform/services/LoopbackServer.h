@@ -1,7 +1,7 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 // The python HTTP server of tests/support, started on a free loopback port for one test
 // suite. It stops when this object closes its standard input.

@@ -12,7 +12,10 @@ using platform::HttpRequest;
 using platform::HttpResponse;
 using platform::testing::TestEventLoop;
 
-std::string text(const platform::Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text(const platform::Bytes& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
 
 class QtHttpTest : public ::testing::Test {
 protected:
@@ -22,7 +25,8 @@ protected:
     void SetUp() override
     {
         TestEventLoop::processEvents();
-        ASSERT_TRUE(server_->running()) << "python3 " VELMORA_SOURCE_DIR "/app/tests/support/http_test_server.py did not start";
+        ASSERT_TRUE(server_->running()) << "python3 " VELMORA_SOURCE_DIR
+                                           "/app/tests/support/http_test_server.py did not start";
     }
 
     // Sends and waits for the completion; fails the test when none arrives.
@@ -54,7 +58,10 @@ TEST_F(QtHttpTest, GetSendsHeadersAndUserAgentAndIsDeliveredLater)
     request.userAgent = "VelmoraTest/1.0";
     bool completed = false;
     HttpResponse response;
-    http_.send(request, [&](const HttpResponse& r) { completed = true; response = r; });
+    http_.send(request, [&](const HttpResponse& r) {
+        completed = true;
+        response = r;
+    });
     EXPECT_FALSE(completed) << "the completion ran inside send()";
     EXPECT_TRUE(http_.inFlight());
     ASSERT_TRUE(TestEventLoop::waitUntil([&] { return completed; }));
@@ -86,8 +93,7 @@ TEST_F(QtHttpTest, ErrorStatusesFailWithTheirBody)
 
 TEST_F(QtHttpTest, TransportErrorHasStatusZeroAndNoAddressInItsText)
 {
-    const std::string url =
-        "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/x?pin=1234";
+    const std::string url = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/x?pin=1234";
     const HttpResponse response = fetch(get(url));
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.status, 0);
@@ -128,8 +134,8 @@ TEST_F(QtHttpTest, AnAnswerPastItsLimitFailsWithoutBeingHeld)
         std::string path;
         bool ok;
     };
-    for (const Case& c : {Case{"/bytes/" + std::to_string(limit), true}, Case{"/bytes/" + std::to_string(limit + 1), false},
-                          Case{"/endless", false}}) {
+    for (const Case& c : {Case{"/bytes/" + std::to_string(limit), true},
+                          Case{"/bytes/" + std::to_string(limit + 1), false}, Case{"/endless", false}}) {
         SCOPED_TRACE(c.path);
         HttpRequest request = get(server_->url(c.path));
         request.maxAnswerBytes = limit;
@@ -191,7 +197,10 @@ TEST_F(QtHttpTest, AbortFromInsideAnotherCompletionIsSafe)
     int hungCompletions = 0;
     const auto hung = http_.send(get(server_->url("/hang")), [&](const HttpResponse&) { ++hungCompletions; });
     bool done = false;
-    http_.send(get(server_->url("/echo")), [&](const HttpResponse&) { http_.abort(hung); done = true; });
+    http_.send(get(server_->url("/echo")), [&](const HttpResponse&) {
+        http_.abort(hung);
+        done = true;
+    });
     ASSERT_TRUE(TestEventLoop::waitUntil([&] { return done; }));
     TestEventLoop::runFor(100);
     EXPECT_EQ(hungCompletions, 0);
@@ -242,8 +251,7 @@ TEST_F(QtHttpTest, CredentialsFollowARedirectOnlyToTheSameHostAndPort)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpRequest request = get(server_->url("/redirect?to=" + c.to));
-        if (c.credentials)
-            request.headers = {{"Authorization", "Bearer secret"}};
+        if (c.credentials) request.headers = {{"Authorization", "Bearer secret"}};
         const HttpResponse response = fetch(request);
         if (c.refusal) {
             EXPECT_FALSE(response.ok);

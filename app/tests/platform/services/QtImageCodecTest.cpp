@@ -22,12 +22,14 @@ Image twoColours(int width, int height)
 {
     auto pixels = std::make_shared<std::vector<std::uint32_t>>();
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels->push_back(x < width / 2 ? 0xFFFF0000u : 0xFF0000FFu);
+        for (int x = 0; x < width; ++x) pixels->push_back(x < width / 2 ? 0xFFFF0000u : 0xFF0000FFu);
     return Image{width, height, pixels};
 }
 
-std::uint32_t pixel(const Image& image, int x, int y) { return (*image.pixels)[y * image.width + x]; }
+std::uint32_t pixel(const Image& image, int x, int y)
+{
+    return (*image.pixels)[y * image.width + x];
+}
 
 int channelDistance(std::uint32_t a, std::uint32_t b)
 {
@@ -44,8 +46,8 @@ protected:
     fs::path writeFile(const std::string& name, const Bytes& bytes)
     {
         const fs::path path = fs::path(dir_.root()) / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -53,7 +55,10 @@ protected:
     {
         bool done = false;
         std::optional<Image> result;
-        codec_.load(source, [&](std::optional<Image> image) { done = true; result = std::move(image); });
+        codec_.load(source, [&](std::optional<Image> image) {
+            done = true;
+            result = std::move(image);
+        });
         EXPECT_FALSE(done) << "load() called back inside the call";
         EXPECT_TRUE(TestEventLoop::waitUntil([&] { return done; }, 10000));
         return result;
@@ -82,8 +87,7 @@ TEST_F(QtImageCodecTest, QualityChangesTheEncoding)
     // Noise compresses badly, so the quality shows in the size.
     auto pixels = std::make_shared<std::vector<std::uint32_t>>();
     std::uint32_t seed = 1;
-    for (int i = 0; i < 128 * 128; ++i)
-        pixels->push_back(0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8));
+    for (int i = 0; i < 128 * 128; ++i) pixels->push_back(0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8));
     const Image noise{128, 128, pixels};
     EXPECT_LT(codec_.encodeJpeg(noise, 10).size() * 2, codec_.encodeJpeg(noise, 95).size());
 }

@@ -45,7 +45,8 @@ TEST(TestServices, InstallsAFreshSetTheCodeReachesThroughServices)
 TEST(TestServices, FakesFollowTheirScripts)
 {
     SequenceRandom random({0.25, 0.5});
-    EXPECT_EQ((std::vector<double>{random.next(), random.next(), random.next()}), (std::vector<double>{0.25, 0.5, 0.25}));
+    EXPECT_EQ((std::vector<double>{random.next(), random.next(), random.next()}),
+              (std::vector<double>{0.25, 0.5, 0.25}));
     EXPECT_THROW(random.setValues({1.0}), std::invalid_argument);
 
     FakeKeyboardHeight keyboard;
@@ -59,7 +60,10 @@ TEST(TestServices, FakesFollowTheirScripts)
 
     ManualUiQueue queue;
     std::vector<int> order;
-    queue.post([&] { order.push_back(1); queue.post([&] { order.push_back(3); }); });
+    queue.post([&] {
+        order.push_back(1);
+        queue.post([&] { order.push_back(3); });
+    });
     queue.post([&] { order.push_back(2); });
     EXPECT_EQ(queue.runPending(), 2u);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));

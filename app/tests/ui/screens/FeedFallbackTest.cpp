@@ -28,9 +28,12 @@ struct FeedOf {
 FeedOf feedOf(Kind kind)
 {
     switch (kind) {
-    case Kind::Promotions: return {"/KDXMobileAPI/api/promotions/getall", "promotions", PromotionsScreen::cacheEntry};
-    case Kind::Careers: return {"/KDXMobileAPI/api/careers/getall", "careers", CareersScreen::cacheEntry};
-    case Kind::Links: return {"/KDXMobileAPI/api/links/getall", "links", LinksScreen::cacheEntry};
+        case Kind::Promotions:
+            return {"/KDXMobileAPI/api/promotions/getall", "promotions", PromotionsScreen::cacheEntry};
+        case Kind::Careers:
+            return {"/KDXMobileAPI/api/careers/getall", "careers", CareersScreen::cacheEntry};
+        case Kind::Links:
+            return {"/KDXMobileAPI/api/links/getall", "links", LinksScreen::cacheEntry};
     }
     return {};
 }
@@ -39,11 +42,11 @@ struct Fallback {
     const char* name;
     Kind kind;
     int status;
-    bool freshBody;       // the server answers a readable list of three (else "error" / an HTML page)
-    bool stored;          // the cache entry holds an earlier list of two
+    bool freshBody;  // the server answers a readable list of three (else "error" / an HTML page)
+    bool stored;     // the cache entry holds an earlier list of two
     std::size_t rows;
     const char* firstHeader;
-    bool notice;          // promotions and careers only
+    bool notice;  // promotions and careers only
 };
 
 class FeedFallback : public testsupport::FeedFixture, public ::testing::WithParamInterface<Fallback> {
@@ -51,9 +54,12 @@ protected:
     std::string header(std::size_t i) const
     {
         switch (GetParam().kind) {
-        case Kind::Promotions: return feed->item<PromotionItem>(i).txtHeader().text();
-        case Kind::Careers: return feed->item<CareerItem>(i).txtHeader().text();
-        case Kind::Links: return feed->item<LinkItem>(i).txtHeader().text();
+            case Kind::Promotions:
+                return feed->item<PromotionItem>(i).txtHeader().text();
+            case Kind::Careers:
+                return feed->item<CareerItem>(i).txtHeader().text();
+            case Kind::Links:
+                return feed->item<LinkItem>(i).txtHeader().text();
         }
         return {};
     }

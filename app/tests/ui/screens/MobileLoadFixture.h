@@ -17,7 +17,6 @@ public:
     static constexpr const char* sim = "09181112233";
 
 protected:
-
     void SetUp() override
     {
         ShellFixture::SetUp();

@@ -59,7 +59,10 @@ ScriptedServer::~ScriptedServer()
     if (listener_ >= 0) close(listener_);
 }
 
-std::string ScriptedServer::root() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string ScriptedServer::root() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
 
 void ScriptedServer::answer(const std::string& path, int status, std::string body)
 {

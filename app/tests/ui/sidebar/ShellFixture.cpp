@@ -57,8 +57,8 @@ bool ShellFixture::waitForRequests()
 std::string ShellFixture::dialogMessage() const
 {
     if (!dialog->isActive()) return "";
-    const char* path = dialog->currentLook() == DialogBox::UntitledQuestion ? "msgContainer2/txtMessage"
-                                                                            : "msgContainer/txtMessage";
+    const char* path =
+        dialog->currentLook() == DialogBox::UntitledQuestion ? "msgContainer2/txtMessage" : "msgContainer/txtMessage";
     return dialog->part<platform::TextField>(path).text();
 }
 

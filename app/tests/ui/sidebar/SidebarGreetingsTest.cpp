@@ -34,7 +34,8 @@ protected:
     static std::vector<std::string> readGreetings()
     {
         std::vector<std::string> ids;
-        for (const auto& row : Globals::executeSQL("SELECT ID FROM read_greetings ORDER BY ID")) ids.push_back(row["ID"]);
+        for (const auto& row : Globals::executeSQL("SELECT ID FROM read_greetings ORDER BY ID"))
+            ids.push_back(row["ID"]);
         return ids;
     }
     static bool hasMarker() { return Globals::fileDatetime("Quorlin.cch").has_value(); }
@@ -96,7 +97,8 @@ TEST_F(SidebarGreetingsTest, AGreetingDroppedByABusyDialogStillCountsAsShown)
 
 TEST_F(SidebarGreetingsTest, AllShownGivesNoDialogButStillStoresTheMarker)
 {
-    for (int id : {1, 2, 3}) Globals::executeSQL("INSERT INTO read_greetings (ID) VALUES (:id)", "0", {{":id", std::int64_t{id}}});
+    for (int id : {1, 2, 3})
+        Globals::executeSQL("INSERT INTO read_greetings (ID) VALUES (:id)", "0", {{":id", std::int64_t{id}}});
     fetch();
     EXPECT_FALSE(dialog->isActive());
     EXPECT_TRUE(hasMarker());

@@ -38,7 +38,8 @@ protected:
     {
         std::map<std::string, std::string> shown;
         for (const auto& r : sidebar->sidebarItemContainer().children())
-            if (auto* i = dynamic_cast<SidebarItem*>(r.get()); i && i->badgeVisible()) shown[i->shownName()] = i->badgeLabel();
+            if (auto* i = dynamic_cast<SidebarItem*>(r.get()); i && i->badgeVisible())
+                shown[i->shownName()] = i->badgeLabel();
         return shown;
     }
 
@@ -58,8 +59,13 @@ TEST_F(SidebarTest, RegistersItselfAndStartsHiddenOffScreen)
 
 TEST_F(SidebarTest, RowsStackWithDividersLabelledByPositionAndASpacerBelow)
 {
-    storeModules({{0, "=modules_divider="}, {6, "Payslip"}, {0, "=modules_divider="}, {1, "News and Updates"},
-                  {0, "=modules_divider="}, {33, "Log Out"}, {0, "=modules_divider="}});
+    storeModules({{0, "=modules_divider="},
+                  {6, "Payslip"},
+                  {0, "=modules_divider="},
+                  {1, "News and Updates"},
+                  {0, "=modules_divider="},
+                  {33, "Log Out"},
+                  {0, "=modules_divider="}});
     sidebar->loadModules();
     auto& rows = sidebar->sidebarItemContainer();
     ASSERT_EQ(rows.numChildren(), 8u);
@@ -93,9 +99,9 @@ TEST_F(SidebarTest, EmptyListGivesEmptyHolderWithoutSpacer)
 
 TEST_F(SidebarTest, IconFollowsModuleIdAndUnknownIdsShowTheFirstLook)
 {
-    const std::pair<int, int> cases[] = {{1, 1},   {21, 1}, {3, 10}, {23, 10}, {13, 3},  {14, 13}, {15, 14}, {8, 11},
-                                         {9, 12},  {10, 9}, {11, 8}, {18, 17}, {27, 17}, {30, 18}, {26, 6},  {7, 7},
-                                         {19, 7},  {31, 2}, {36, 1}, {12, 1},  {-1, 1},  {5, 1},   {99, 1}};
+    const std::pair<int, int> cases[] = {{1, 1},  {21, 1}, {3, 10}, {23, 10}, {13, 3},  {14, 13}, {15, 14}, {8, 11},
+                                         {9, 12}, {10, 9}, {11, 8}, {18, 17}, {27, 17}, {30, 18}, {26, 6},  {7, 7},
+                                         {19, 7}, {31, 2}, {36, 1}, {12, 1},  {-1, 1},  {5, 1},   {99, 1}};
     for (const auto& [id, look] : cases) {
         // A row built after one with another look still starts from the first.
         storeModules({{18, "Mobile Reload"}, {id, "Module"}});
@@ -151,7 +157,7 @@ TEST_F(SidebarTest, ReleaseSelectsOnlyWhenShortAndStill)
         int frames;
         double dy;
         bool selects;
-    } cases[] = {{0, 0, true}, {59, 0, true}, {0, 9.5, true}, {0, -9.5, true},
+    } cases[] = {{0, 0, true},   {59, 0, true},  {0, 9.5, true},  {0, -9.5, true},
                  {60, 0, false}, {0, 10, false}, {0, -10, false}, {80, 30, false}};
     storeModules({{0, "=modules_divider="}, {4, "Links"}, {2, "Promotions"}});
     for (const auto& c : cases) {

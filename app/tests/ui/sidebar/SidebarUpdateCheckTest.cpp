@@ -40,7 +40,8 @@ protected:
     void addUnread(int n)
     {
         for (int i = 0; i < n; ++i)
-            Globals::executeSQL("INSERT INTO messages (receiver_cid, sender_cid, message, read) VALUES ('10021', '20031', 'hi', 0)");
+            Globals::executeSQL(
+                "INSERT INTO messages (receiver_cid, sender_cid, message, read) VALUES ('10021', '20031', 'hi', 0)");
     }
     // Opens the sidebar and waits for the check to finish.
     void openAndWait()
@@ -52,7 +53,8 @@ protected:
     {
         Badges shown;
         for (const auto& r : sidebar->sidebarItemContainer().children())
-            if (auto* i = dynamic_cast<SidebarItem*>(r.get()); i && i->badgeVisible()) shown[i->shownName()] = i->badgeLabel();
+            if (auto* i = dynamic_cast<SidebarItem*>(r.get()); i && i->badgeVisible())
+                shown[i->shownName()] = i->badgeLabel();
         return shown;
     }
     static std::optional<std::string> var(const std::string& name)
@@ -74,16 +76,31 @@ TEST_F(SidebarUpdateCheckTest, BadgeArithmetic)
         Badges expected;
     } cases[] = {
         {"fresh install", {}, 0, updates("0", "57", "0", "0"), {{"News and Updates", "57 new"}}},
-        {"server counter two below the stored one", {{"latest_news", "12"}, {"latest_promotion", "0"}, {"latest_career", "0"}},
-         0, updates("0", "10", "0", "0"), {{"News and Updates", "-2 new"}}},
-        {"counters as stored", {{"latest_news", "10"}, {"latest_promotion", "4"}, {"latest_career", "2"}}, 0,
-         updates("0", "10", "4", "2"), {}},
-        {"unread local messages only", {{"latest_news", "0"}, {"latest_promotion", "0"}, {"latest_career", "0"}}, 4,
-         updates("0", "0", "0", "0"), {{"Messenger", "4 new"}}},
-        {"waiting and unread add up", {{"latest_news", "0"}, {"latest_promotion", "0"}, {"latest_career", "0"}}, 2,
-         updates("3", "0", "0", "0"), {{"Messenger", "5 new"}}},
-        {"promotions and careers", {{"latest_news", "1"}, {"latest_promotion", "3"}, {"latest_career", "5"}}, 0,
-         updates("", "1", "7", "4"), {{"Promotions", "4 new"}, {"Careers", "-1 new"}}},
+        {"server counter two below the stored one",
+         {{"latest_news", "12"}, {"latest_promotion", "0"}, {"latest_career", "0"}},
+         0,
+         updates("0", "10", "0", "0"),
+         {{"News and Updates", "-2 new"}}},
+        {"counters as stored",
+         {{"latest_news", "10"}, {"latest_promotion", "4"}, {"latest_career", "2"}},
+         0,
+         updates("0", "10", "4", "2"),
+         {}},
+        {"unread local messages only",
+         {{"latest_news", "0"}, {"latest_promotion", "0"}, {"latest_career", "0"}},
+         4,
+         updates("0", "0", "0", "0"),
+         {{"Messenger", "4 new"}}},
+        {"waiting and unread add up",
+         {{"latest_news", "0"}, {"latest_promotion", "0"}, {"latest_career", "0"}},
+         2,
+         updates("3", "0", "0", "0"),
+         {{"Messenger", "5 new"}}},
+        {"promotions and careers",
+         {{"latest_news", "1"}, {"latest_promotion", "3"}, {"latest_career", "5"}},
+         0,
+         updates("", "1", "7", "4"),
+         {{"Promotions", "4 new"}, {"Careers", "-1 new"}}},
         {"counters that are no numbers", {{"latest_news", "1"}}, 0, updates("x", "many", "", "0"), {}},
     };
     for (const auto& c : cases) {
@@ -143,8 +160,8 @@ TEST_F(SidebarUpdateCheckTest, FailedOrUnreadableAnswersChangeNothingButTheBusyF
     openAndWait();
     const Badges before{{"Messenger", "2 new"}};
     ASSERT_EQ(badges(), before);
-    for (const auto& [status, body] : {std::pair<int, std::string>{500, updates("0", "9", "9", "9")},
-                                       {200, "<Updates><latest_news>9</latest"}}) {
+    for (const auto& [status, body] :
+         {std::pair<int, std::string>{500, updates("0", "9", "9", "9")}, {200, "<Updates><latest_news>9</latest"}}) {
         server.answer(updatesPath, status, body);
         sidebar->checkUpdates();
         EXPECT_TRUE(sidebar->imBusy);

@@ -34,9 +34,12 @@ QFont fontOf(const TextFormat& f)
 Qt::Alignment alignmentOf(TextFormat::Align a)
 {
     switch (a) {
-    case TextFormat::Align::Center: return Qt::AlignHCenter;
-    case TextFormat::Align::Right: return Qt::AlignRight;
-    case TextFormat::Align::Left: break;
+        case TextFormat::Align::Center:
+            return Qt::AlignHCenter;
+        case TextFormat::Align::Right:
+            return Qt::AlignRight;
+        case TextFormat::Align::Left:
+            break;
     }
     return Qt::AlignLeft;
 }

@@ -36,4 +36,7 @@ void CareersScreen::placeRow(DisplayObject& row, std::size_t k, bool)
     row.setY(static_cast<double>(k) * row.height());
 }
 
-CareerItem& CareersScreen::row(std::size_t i) const { return item<CareerItem>(i); }
+CareerItem& CareersScreen::row(std::size_t i) const
+{
+    return item<CareerItem>(i);
+}

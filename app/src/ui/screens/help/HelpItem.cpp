@@ -52,4 +52,7 @@ void HelpItem::step()
     }
 }
 
-void HelpItem::recordStrip() { bottomItem_->setY(txtContent_->y() + txtContent_->height() + stripGap); }
+void HelpItem::recordStrip()
+{
+    bottomItem_->setY(txtContent_->y() + txtContent_->height() + stripGap);
+}

@@ -20,7 +20,10 @@ namespace {
 
 // Only an answer that reads as XML is worth keeping: storing anything else would replace the
 // last good copy with one that shows nothing.
-bool readable(const AnswerReader& reader) { return reader.ok() && reader.root().isElement(); }
+bool readable(const AnswerReader& reader)
+{
+    return reader.ok() && reader.root().isElement();
+}
 
 }  // namespace
 

@@ -65,4 +65,7 @@ void LinksScreen::onRowTap(DisplayObject& tapped)
     platform::services().browser->open(static_cast<LinkItem&>(tapped).myURL());
 }
 
-LinkItem& LinksScreen::row(std::size_t i) const { return item<LinkItem>(i); }
+LinkItem& LinksScreen::row(std::size_t i) const
+{
+    return item<LinkItem>(i);
+}

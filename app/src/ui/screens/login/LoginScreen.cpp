@@ -1,8 +1,8 @@
 #include "ui/screens/login/LoginScreen.h"
 
 #include "Globals.h"
-#include "RecordOwner.h"
 #include "LoginFields.h"
+#include "RecordOwner.h"
 #include "Settings.h"
 #include "SimValidator.h"
 #include "network/AnswerReader.h"
@@ -47,10 +47,16 @@ const char* const teamId = "100";
 const char* const teamName = "Velmora Team";
 const char* const welcomeText = "Hello, welcome to Velmora! ";
 
-std::string crewRecords(std::string_view operation) { return Globals::VRDSAPIURL + std::string(operation); }
+std::string crewRecords(std::string_view operation)
+{
+    return Globals::VRDSAPIURL + std::string(operation);
+}
 
 // The server's "0" user type is an allottee.
-std::string userType(const std::string& value) { return value == "0" ? "2" : value; }
+std::string userType(const std::string& value)
+{
+    return value == "0" ? "2" : value;
+}
 
 // The token goes into a request header: only the characters a bearer token may hold, so an
 // answer cannot add a header line of its own.
@@ -117,8 +123,8 @@ void LoginScreen::buildPage()
     fields_ = &page_->part<LoginFields>("fields");
     simValidator_ = &page_->part<SimValidator>("simValidator");
     const double scale = Globals::screenWidth / page_->designWidth();
-    for (platform::Element* panel : {background_, static_cast<platform::Element*>(fields_),
-                                     static_cast<platform::Element*>(simValidator_)})
+    for (platform::Element* panel :
+         {background_, static_cast<platform::Element*>(fields_), static_cast<platform::Element*>(simValidator_)})
         panel->setScale(scale);
     // The panels rest on the bottom edge; the SMS-code panel covers the fields when it opens.
     fields_->setY(Globals::screenHeight - fields_->height());
@@ -173,8 +179,8 @@ void LoginScreen::onSignin()
         [](const std::string& failure) {
             say("Cannot connect to Corvalen servers. Please check your internet connection" + failure);
         },
-        "Logging in...",
-        {{std::string(Api::Param::Username), username}, {std::string(Api::Param::Password), password}}, true);
+        "Logging in...", {{std::string(Api::Param::Username), username}, {std::string(Api::Param::Password), password}},
+        true);
 }
 
 void LoginScreen::onLoginAnswer(const std::string& answer)
@@ -191,9 +197,15 @@ void LoginScreen::onLoginAnswer(const std::string& answer)
     showSimValidator(Globals::smsNumber);
 }
 
-void LoginScreen::showSimValidator(const std::string& phoneNumber) { simValidator_->open(phoneNumber); }
+void LoginScreen::showSimValidator(const std::string& phoneNumber)
+{
+    simValidator_->open(phoneNumber);
+}
 
-void LoginScreen::showNumpad() { simValidator_->showNumpad(); }
+void LoginScreen::showNumpad()
+{
+    simValidator_->showNumpad();
+}
 
 void LoginScreen::resend()
 {
@@ -218,8 +230,7 @@ void LoginScreen::onValidateConfirm()
     Globals::httpGet(
         crewRecords(Api::GetValidateSimCardWithCode),
         guarded<const std::string&>([this](const std::string& answer) { onCodeAnswer(answer); }),
-        [](const std::string&) { say(unreachable); },
-        "Validating code...",
+        [](const std::string&) { say(unreachable); }, "Validating code...",
         {{std::string(Api::Param::simCardNumber), Globals::smsNumber},
          {std::string(Api::Param::code), simValidator_->codeField().text()}},
         true);
@@ -258,8 +269,7 @@ void LoginScreen::onPolicyAnswer(const std::string& answer)
     const std::string policy = reader.root().child("content").text();
     if (policy.empty()) return enterApp();
     if (Globals::dialogBox)
-        Globals::dialogBox->yesNo3(policy, guarded<>([this] { enterApp(); }), {}, policyTitle,
-                                   "Accept", "Decline");
+        Globals::dialogBox->yesNo3(policy, guarded<>([this] { enterApp(); }), {}, policyTitle, "Accept", "Decline");
 }
 
 void LoginScreen::enterApp()

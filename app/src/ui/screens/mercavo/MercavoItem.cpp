@@ -27,7 +27,10 @@ void MercavoItem::present(const std::string& itemName, const std::string& itemPr
     loadPicture(pictureAddress(imageURL));
 }
 
-MercavoItem::~MercavoItem() { cancelPicture(); }
+MercavoItem::~MercavoItem()
+{
+    cancelPicture();
+}
 
 std::string MercavoItem::pictureAddress(const std::string& imageUrl)
 {

@@ -17,15 +17,15 @@ class ScrollableArea;
 namespace platform {
 class Container;
 class Stage;
-}
+}  // namespace platform
 
 class MercavoScreen : public DisplayObject {
 public:
     static constexpr const char* layoutName = "MercavoScreen";
     // Tab order; each text is also the request's category value.
     static constexpr std::array<const char*, 9> categories = {
-        "FASHION",    "ELECTRONICS", "HOME & LIVING", "APPLIANCES",    "HEALTH & BEAUTY",
-        "FOOD & CAKES", "AUTOMOTIVE", "E-LOAD",        "INSTITUTIONAL",
+        "FASHION",      "ELECTRONICS", "HOME & LIVING", "APPLIANCES",    "HEALTH & BEAUTY",
+        "FOOD & CAKES", "AUTOMOTIVE",  "E-LOAD",        "INSTITUTIONAL",
     };
     // A finger that moved this far (stage pixels) since its press was scrolling.
     static constexpr double tapPixels = 50;

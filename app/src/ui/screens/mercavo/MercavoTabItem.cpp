@@ -21,7 +21,10 @@ void MercavoTabItem::built()
     txtTabName_->setMouseEnabled(false);
 }
 
-const std::string& MercavoTabItem::name() const { return txtTabName_->text(); }
+const std::string& MercavoTabItem::name() const
+{
+    return txtTabName_->text();
+}
 
 // One line sized to the text; the body grows to the text plus its left margin on both sides.
 void MercavoTabItem::fitBody()
@@ -32,4 +35,7 @@ void MercavoTabItem::fitBody()
     if (needed > tabBody_->width()) tabBody_->setWidth(needed);
 }
 
-void MercavoTabItem::setSelected(bool selected) { tabBody_->gotoLook(selected ? selectedLook : normalLook); }
+void MercavoTabItem::setSelected(bool selected)
+{
+    tabBody_->gotoLook(selected ? selectedLook : normalLook);
+}

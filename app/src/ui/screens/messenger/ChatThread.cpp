@@ -5,8 +5,8 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/LayoutLibrary.h"
 #include "platform/display/TextField.h"
-#include "ui/ScrollableArea.h"
 #include "ui/DialogBox.h"
+#include "ui/ScrollableArea.h"
 #include "ui/screens/messenger/ContactItem.h"
 #include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/messenger/Message.h"
@@ -41,7 +41,8 @@ constexpr const char* kContactWritable = "SELECT can_reply FROM contact_list WHE
 constexpr const char* kFleetWritable =
     "SELECT can_reply FROM messages WHERE sender_cid = :cid ORDER BY datetime DESC, ID DESC LIMIT 1";
 constexpr const char* kInsertOwn =
-    "INSERT INTO messages (receiver_cid, sender_cid, message, client_id) VALUES (:receiver, :sender, :message, :client_id)";
+    "INSERT INTO messages (receiver_cid, sender_cid, message, client_id) VALUES (:receiver, :sender, :message, "
+    ":client_id)";
 
 constexpr double kAvatarSize = 40;
 constexpr double kBackingInset = 25;
@@ -147,7 +148,8 @@ void ChatThread::display(const std::string& controlID, const std::string& contac
 void ChatThread::showWritable()
 {
     const bool fleet = currentControlID == Contacts::fleetID;
-    const SqlRows rows = Globals::executeSQL(fleet ? kFleetWritable : kContactWritable, "0", {{":cid", currentControlID}});
+    const SqlRows rows =
+        Globals::executeSQL(fleet ? kFleetWritable : kContactWritable, "0", {{":cid", currentControlID}});
     writable_ = !rows.empty() && rows.front()["can_reply"] != "0";
     messageBar_->setVisible(writable_);
     if (writable_) return;
@@ -165,8 +167,7 @@ void ChatThread::showPicture(const std::string& imageFilename)
         return thread && thread->pictureRequest_ == request ? thread : nullptr;
     };
     const auto useIcon = [current] {
-        if (auto thread = current())
-            thread->addAvatar(platform::LayoutLibrary::instance().create("ContactItemIcon"));
+        if (auto thread = current()) thread->addAvatar(platform::LayoutLibrary::instance().create("ContactItemIcon"));
     };
     if (imageFilename.empty()) {
         useIcon();
@@ -288,7 +289,10 @@ std::string ChatThread::statusOf(const SqlRow& row) const
 
 // Bubbles 30 pixels apart; a short conversation sits at the bottom, just above the bar. The
 // thread opens, and goes back after a send or an arrival, at its end.
-void ChatThread::arrangeItems() { layOutWindow(true); }
+void ChatThread::arrangeItems()
+{
+    layOutWindow(true);
+}
 
 // Chooses the bubbles for the rows near the view, building those missing. Each built bubble is
 // measured once; when that moves rows, the view stays on what it showed (or on the end).
@@ -319,7 +323,8 @@ bool ChatThread::measureWindow(bool toEnd)
     if (!moved) return false;
     rows_.recompute();
     // The first row in view keeps its place on screen.
-    if (!toEnd && anchor < anchorEnd) messageHolder_->setY(messageHolder_->y() + anchorAt - (rows_.top(anchor) + shift()));
+    if (!toEnd && anchor < anchorEnd)
+        messageHolder_->setY(messageHolder_->y() + anchorAt - (rows_.top(anchor) + shift()));
     return true;
 }
 
@@ -372,12 +377,21 @@ void ChatThread::keepWindow()
 }
 
 // The view's top in the bubbles' own coordinates.
-double ChatThread::viewTop() const { return area_->y() - messageHolder_->y(); }
+double ChatThread::viewTop() const
+{
+    return area_->y() - messageHolder_->y();
+}
 
-double ChatThread::minBacking() const { return messageBar_->y() - (chatDetails_->y() + chatDetails_->height()); }
+double ChatThread::minBacking() const
+{
+    return messageBar_->y() - (chatDetails_->y() + chatDetails_->height());
+}
 
 // A thread shorter than the room between the header and the bar starts that much lower.
-double ChatThread::shift() const { return std::max(0.0, minBacking() - rows_.contentHeight()); }
+double ChatThread::shift() const
+{
+    return std::max(0.0, minBacking() - rows_.contentHeight());
+}
 
 void ChatThread::drawBacking()
 {
@@ -445,9 +459,9 @@ void ChatThread::startTyping()
             if (auto thread = std::static_pointer_cast<ChatThread>(self.lock())) action(*thread);
         };
     };
-    Globals::softKeyboard->attachTo(
-        *txtMessage_, *caret_, with([](ChatThread& t) { t.showSoftKeyboard = true; }),
-        with([](ChatThread& t) { t.stopTyping(); }), with([](ChatThread& t) { t.onType(); }));
+    Globals::softKeyboard->attachTo(*txtMessage_, *caret_, with([](ChatThread& t) { t.showSoftKeyboard = true; }),
+                                    with([](ChatThread& t) { t.stopTyping(); }),
+                                    with([](ChatThread& t) { t.onType(); }));
 }
 
 void ChatThread::stopTyping()

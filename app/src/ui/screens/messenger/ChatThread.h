@@ -22,7 +22,7 @@ class SqlRow;
 namespace platform {
 class Shape;
 class TextField;
-}
+}  // namespace platform
 
 class ChatThread : public DisplayObject {
 public:

@@ -12,7 +12,7 @@
 namespace platform {
 class TextField;
 struct Image;
-}
+}  // namespace platform
 
 class ContactItem : public DisplayObject {
 public:

@@ -13,7 +13,8 @@ using namespace std::string_literals;
 
 constexpr const char* kDeleteContacts = "DELETE FROM contact_list WHERE control_id <> :team";
 constexpr const char* kInsertContact = "INSERT INTO contact_list (control_id, name) VALUES (:control_id, :name)";
-constexpr const char* kSelectContacts = "SELECT control_id, name, can_reply, image_url FROM contact_list ORDER BY ID ASC";
+constexpr const char* kSelectContacts =
+    "SELECT control_id, name, can_reply, image_url FROM contact_list ORDER BY ID ASC";
 // Ties in time go to the row written last.
 constexpr const char* kNewestMessage =
     "SELECT sender_cid, message, datetime, can_reply FROM messages "

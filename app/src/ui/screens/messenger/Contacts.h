@@ -12,9 +12,9 @@
 // One entry of the conversation list, as the list shows it.
 struct Conversation {
     std::string controlID;
-    std::string name;      // as stored; the row capitalises it
-    std::string subText;   // the newest message ("You: " before the user's own) or the no-messages text
-    std::string date;      // the newest message's stored time, "" without messages
+    std::string name;           // as stored; the row capitalises it
+    std::string subText;        // the newest message ("You: " before the user's own) or the no-messages text
+    std::string date;           // the newest message's stored time, "" without messages
     std::int64_t newItems = 0;  // unread rows sent by the contact
     std::string imageURL;
     std::string canReply;

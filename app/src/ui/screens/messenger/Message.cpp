@@ -76,9 +76,17 @@ void Message::draw()
     g.clear();
     g.beginFill(left_ ? theirs : mine);
     if (left_)
-        g.drawPolygon({{x - s, y - s}, {x - s, y + h - k + s}, {x - k - s, y + h + s}, {x + w + s, y + h + s}, {x + w + s, y - s}});
+        g.drawPolygon({{x - s, y - s},
+                       {x - s, y + h - k + s},
+                       {x - k - s, y + h + s},
+                       {x + w + s, y + h + s},
+                       {x + w + s, y - s}});
     else
-        g.drawPolygon({{x - s, y - s}, {x - s, y + h + s}, {x + w + k + s, y + h + s}, {x + w + s, y + h - k + s}, {x + w + s, y - s}});
+        g.drawPolygon({{x - s, y - s},
+                       {x - s, y + h + s},
+                       {x + w + k + s, y + h + s},
+                       {x + w + s, y + h - k + s},
+                       {x + w + s, y - s}});
     g.endFill();
 }
 
@@ -95,9 +103,15 @@ void Message::setStatus(const std::string& status)
     placeStatus();
 }
 
-double Message::bubbleHeight() const { return txtMessage_->height() + 2 * spacing; }
+double Message::bubbleHeight() const
+{
+    return txtMessage_->height() + 2 * spacing;
+}
 
-double Message::footprint() const { return bubbleHeight() + (statusKept_ ? txtStatus_->height() : 0); }
+double Message::footprint() const
+{
+    return bubbleHeight() + (statusKept_ ? txtStatus_->height() : 0);
+}
 
 void Message::keepStatusShown()
 {

@@ -49,7 +49,10 @@ bool decimalId(const std::string& id)
            std::all_of(id.begin(), id.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
-bool held(const std::string& serverId) { return !Globals::executeSQL(kHeld, "0", {{":server_id", serverId}}).empty(); }
+bool held(const std::string& serverId)
+{
+    return !Globals::executeSQL(kHeld, "0", {{":server_id", serverId}}).empty();
+}
 
 // What storing one pulled message came to.
 enum class Stored {
@@ -327,7 +330,10 @@ std::string MessageSync::currentControlID() const
     return hooks_.currentControlID ? hooks_.currentControlID() : "";
 }
 
-bool MessageSync::threadActive() const { return hooks_.threadActive && hooks_.threadActive(); }
+bool MessageSync::threadActive() const
+{
+    return hooks_.threadActive && hooks_.threadActive();
+}
 
 void MessageSync::refreshList() const
 {

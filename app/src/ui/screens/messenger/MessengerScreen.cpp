@@ -3,13 +3,13 @@
 #include "Globals.h"
 #include "TransparentObject.h"
 #include "platform/display/LayoutLibrary.h"
+#include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "ui/ScrollableArea.h"
 #include "ui/screens/messenger/ChatThread.h"
 #include "ui/screens/messenger/ContactItem.h"
 #include "ui/screens/messenger/Contacts.h"
 #include "ui/screens/messenger/MessageSync.h"
-#include "platform/display/Stage.h"
-#include "ui/ScrollableArea.h"
 
 #include <cmath>
 
@@ -107,7 +107,10 @@ void MessengerScreen::onRemove()
     DisplayObject::onRemove();
 }
 
-void MessengerScreen::checkNewMessages() { sync_->checkNewMessages(); }
+void MessengerScreen::checkNewMessages()
+{
+    sync_->checkNewMessages();
+}
 
 void MessengerScreen::refresh()
 {
@@ -122,7 +125,8 @@ void MessengerScreen::refresh()
         contactItemContainer_->addChild(item);
         ContactItem* raw = item.get();
         item->on(EventType::Tap, [this, raw](Event&) {
-            if (!scrolledSincePress()) chatThread_->display(raw->controlID, raw->txtContactName().text(), raw->imageURL);
+            if (!scrolledSincePress())
+                chatThread_->display(raw->controlID, raw->txtContactName().text(), raw->imageURL);
         });
         items_.push_back(std::move(item));
     }

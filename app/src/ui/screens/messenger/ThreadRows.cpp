@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-std::string ThreadRows::key(const Row& row) { return row.notSent ? row.id + "!" : row.id; }
+std::string ThreadRows::key(const Row& row)
+{
+    return row.notSent ? row.id + "!" : row.id;
+}
 
 void ThreadRows::assign(std::vector<Row> rows)
 {
@@ -15,7 +18,10 @@ bool ThreadRows::has(const std::string& id) const
     return std::any_of(rows_.begin(), rows_.end(), [&](const Row& row) { return row.id == id; });
 }
 
-bool ThreadRows::measured(std::size_t i) const { return measured_.count(key(rows_[i])) != 0; }
+bool ThreadRows::measured(std::size_t i) const
+{
+    return measured_.count(key(rows_[i])) != 0;
+}
 
 bool ThreadRows::setMeasured(std::size_t i, double h)
 {

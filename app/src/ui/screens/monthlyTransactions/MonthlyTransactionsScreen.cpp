@@ -16,7 +16,10 @@ namespace Api = CrewRecordsApi;
 
 // Only an answer that reads as XML holds a list; keeping anything else would replace the last
 // good copy with one that shows nothing.
-bool readable(const AnswerReader& reader) { return reader.ok() && reader.root().isElement(); }
+bool readable(const AnswerReader& reader)
+{
+    return reader.ok() && reader.root().isElement();
+}
 
 void show(const std::string& message)
 {

@@ -11,7 +11,7 @@ class NewsItem;
 namespace platform {
 class Bitmap;
 class TextField;
-}
+}  // namespace platform
 
 class NewsDetails : public DisplayObject {
 public:

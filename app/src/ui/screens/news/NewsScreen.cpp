@@ -79,9 +79,10 @@ void NewsScreen::onRemove()
 
 void NewsScreen::populate()
 {
-    FeedScreen::request(*this, std::string(ContentApi::GetNews), loadingText, cacheEntry,
-                        {{std::string(ContentApi::Param::page_number), "0"}},
-                        [this](const std::string& answer) { showFresh(answer); }, [this] { showCached(); });
+    FeedScreen::request(
+        *this, std::string(ContentApi::GetNews), loadingText, cacheEntry,
+        {{std::string(ContentApi::Param::page_number), "0"}}, [this](const std::string& answer) { showFresh(answer); },
+        [this] { showCached(); });
 }
 
 void NewsScreen::showFresh(const std::string& answer)

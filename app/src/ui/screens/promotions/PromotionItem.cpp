@@ -20,8 +20,8 @@ std::shared_ptr<PromotionItem> PromotionItem::make(const std::string& header, co
     item->setCacheAsBitmap(true);
     PromotionItem* raw = item.get();
     // The row cancels the load when it goes, so the callback never outlives it.
-    item->load_ = platform::services().images->load(
-        FeedPicture::address(imgURL), [raw](std::optional<platform::Image> picture) {
+    item->load_ =
+        platform::services().images->load(FeedPicture::address(imgURL), [raw](std::optional<platform::Image> picture) {
             raw->load_ = 0;
             if (picture && !picture->isNull()) raw->pictureArrived(*picture);
         });

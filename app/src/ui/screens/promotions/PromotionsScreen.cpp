@@ -70,4 +70,7 @@ void PromotionsScreen::onRowTap(DisplayObject& tapped)
     }
 }
 
-PromotionItem& PromotionsScreen::row(std::size_t i) const { return item<PromotionItem>(i); }
+PromotionItem& PromotionsScreen::row(std::size_t i) const
+{
+    return item<PromotionItem>(i);
+}

@@ -122,11 +122,12 @@ void CashoutForm::send()
         message(text);
         if (form && accepted && form->onComplete_) form->onComplete_();
     };
-    Globals::uploadImage(Globals::CMSAPIURL + std::string(Api::BasePath) + std::string(Api::CashOutPayment), *picture,
-                         std::string(Api::File::bank_deposit),
-                         {{std::string(Api::Param::id), targetSubscription_},
-                          {std::string(Api::Param::cash_out_payment_method), cashierReceipt_ ? "true" : "false"},
-                          {std::string(Api::Param::or_number), orNumber_->text()}},
-                         [finish](const std::string&) { finish(submitted, true); },
-                         [finish](const std::string&) { finish(failed, false); }, loadingText);
+    Globals::uploadImage(
+        Globals::CMSAPIURL + std::string(Api::BasePath) + std::string(Api::CashOutPayment), *picture,
+        std::string(Api::File::bank_deposit),
+        {{std::string(Api::Param::id), targetSubscription_},
+         {std::string(Api::Param::cash_out_payment_method), cashierReceipt_ ? "true" : "false"},
+         {std::string(Api::Param::or_number), orNumber_->text()}},
+        [finish](const std::string&) { finish(submitted, true); },
+        [finish](const std::string&) { finish(failed, false); }, loadingText);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The picker inside a picture slot (the slot's part `image`): a tap asks the platform's picture
 // source for a picture, which is scaled down to the size uploads send and then shows whole and
-// centred in the slot, clipped to its rounded frame; while none is picked the slot shows an add-photo prompt. A cancelled choice keeps the
-// picture shown before.
+// centred in the slot, clipped to its rounded frame; while none is picked the slot shows an add-photo prompt. A
+// cancelled choice keeps the picture shown before.
 //
 // Picking writes nothing. The picture stays in memory until keepPicture() writes it under
 // saveName() in app storage. Whoever keeps files for a later upload calls it only once the

@@ -32,6 +32,7 @@ std::string TravelInfoScreen::rowText(const AnswerNode& entry) const
 {
     constexpr std::size_t order[] = {4, 1, 2, 3, 0};
     std::string text;
-    for (std::size_t line = 0; line < std::size(order); ++line) text += (line ? "\n" : "") + entry.at(order[line]).text();
+    for (std::size_t line = 0; line < std::size(order); ++line)
+        text += (line ? "\n" : "") + entry.at(order[line]).text();
     return text;
 }

@@ -63,7 +63,8 @@ void USVisaScreen::enterPage()
     Globals::httpGet(
         Globals::VRDSAPIURL + std::string(briefing ? CrewRecordsApi::GetUSVISABrf : CrewRecordsApi::GetUSVISAInt),
         deliver(briefing ? &USVisaScreen::success : &USVisaScreen::success_),
-        deliver(briefing ? &USVisaScreen::failed : &USVisaScreen::failed_), briefing ? briefingLoading : interviewLoading,
+        deliver(briefing ? &USVisaScreen::failed : &USVisaScreen::failed_),
+        briefing ? briefingLoading : interviewLoading,
         {{std::string(CrewRecordsApi::Param::simsource), Globals::smsNumber}}, true);
 }
 
@@ -96,9 +97,15 @@ void USVisaScreen::showNotice(const char* text)
     noData_->setVisible(true);
 }
 
-void USVisaScreen::success(const std::string& answer) { showSchedule(Briefing, answer); }
+void USVisaScreen::success(const std::string& answer)
+{
+    showSchedule(Briefing, answer);
+}
 
-void USVisaScreen::success_(const std::string& answer) { showSchedule(Interview, answer); }
+void USVisaScreen::success_(const std::string& answer)
+{
+    showSchedule(Interview, answer);
+}
 
 void USVisaScreen::failed(const std::string&)
 {

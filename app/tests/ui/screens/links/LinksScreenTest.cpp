@@ -45,7 +45,8 @@ class LinksGrid : public LinksScreenTest, public ::testing::WithParamInterface<G
 
 TEST_P(LinksGrid, FiveEntriesMakeThreeLinesTheFifthAloneOnTheLeft)
 {
-    const std::string answer = answerWith({"https://a.ph", "https://b.ph", "https://c.ph", "https://d.ph", "https://e.ph"});
+    const std::string answer =
+        answerWith({"https://a.ph", "https://b.ph", "https://c.ph", "https://d.ph", "https://e.ph"});
     if (GetParam().fresh) {
         server.answer(path, 200, answer);
     } else {
@@ -69,8 +70,7 @@ TEST_P(LinksGrid, FiveEntriesMakeThreeLinesTheFifthAloneOnTheLeft)
     EXPECT_NE(std::find(sent.begin(), sent.end(), std::string(path) + "?page_number=0"), sent.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, LinksGrid,
-                         ::testing::Values(Grid{"Fresh", true, 30}, Grid{"Stored", false, 25}),
+INSTANTIATE_TEST_SUITE_P(Answers, LinksGrid, ::testing::Values(Grid{"Fresh", true, 30}, Grid{"Stored", false, 25}),
                          [](const ::testing::TestParamInfo<Grid>& p) { return std::string(p.param.name); });
 
 TEST_F(LinksScreenTest, TheGreyGroundFillsTheWindowBeneathTheGrid)
@@ -86,7 +86,9 @@ TEST_F(LinksScreenTest, TheGreyGroundFillsTheWindowBeneathTheGrid)
 
 TEST_F(LinksScreenTest, ATapOpensWebAddressesOnlyAndNotAfterAScroll)
 {
-    server.answer(path, 200, answerWith({"https://www.sss.gov.ph", "javascript:alert(1)", "file:///etc/passwd", "http://owwa.gov.ph"}));
+    server.answer(
+        path, 200,
+        answerWith({"https://www.sss.gov.ph", "javascript:alert(1)", "file:///etc/passwd", "http://owwa.gov.ph"}));
     auto& s = openFeed<LinksScreen>();
     ASSERT_EQ(s.items().size(), 4u);
     for (std::size_t k = 0; k < 4; ++k) shell->tap(s.row(k));
@@ -105,10 +107,11 @@ TEST_F(LinksScreenTest, LogosAreShownWholeAndStoredInTheImageCache)
 {
     server.answer("/images/links/square.jpg", 200, jpeg(0xCC3333, 200, 200));
     server.answer("/images/links/wide.jpg", 200, jpeg(0x33CC33, 400, 100));
-    server.answer(path, 200,
-                  answerOf("links", {{{"title", "Square"}, {"link", "https://a.ph"}, {"image_url", "images\\links\\square.jpg"}},
-                                     {{"title", "Wide"}, {"link", "https://b.ph"}, {"image_url", "images/links/wide.jpg"}},
-                                     {{"title", "Missing"}, {"link", "https://c.ph"}, {"image_url", "images/links/none.jpg"}}}));
+    server.answer(
+        path, 200,
+        answerOf("links", {{{"title", "Square"}, {"link", "https://a.ph"}, {"image_url", "images\\links\\square.jpg"}},
+                           {{"title", "Wide"}, {"link", "https://b.ph"}, {"image_url", "images/links/wide.jpg"}},
+                           {{"title", "Missing"}, {"link", "https://c.ph"}, {"image_url", "images/links/none.jpg"}}}));
     auto& s = openFeed<LinksScreen>();
     ASSERT_TRUE(waitForPictures(s));
     for (std::size_t k = 0; k < 2; ++k) {

@@ -2,8 +2,8 @@
 // code and policy requests, resend, the entry step and what it stores (the session token only
 // for a remembered user), and session restore.
 #include "Globals.h"
-#include "Settings.h"
 #include "LoginFields.h"
+#include "Settings.h"
 #include "SimValidator.h"
 #include "network/ServerAccess.h"
 #include "platform/display/Stage.h"
@@ -39,7 +39,8 @@ protected:
     {
         ShellFixture::SetUp();
         server.answer(modulesPath, 200, modules);
-        server.answer(policyPath, 200, "<PrivacyPolicy><content>&lt;p&gt;We keep your data safe.&lt;/p&gt;</content></PrivacyPolicy>");
+        server.answer(policyPath, 200,
+                      "<PrivacyPolicy><content>&lt;p&gt;We keep your data safe.&lt;/p&gt;</content></PrivacyPolicy>");
         server.answer(codePath, 200, validCode);
     }
 
@@ -363,7 +364,8 @@ TEST_F(LoginScreenTest, AcceptedPolicyEntersTheAppAndRemembersTheUser)
     EXPECT_EQ(users[0]["fleet_code"], "FLT-ASIA1");
     EXPECT_EQ(users[0]["status_code"], "ONBOARD");
     EXPECT_EQ(users[0]["session_token"], token);
-    const auto welcome = Globals::executeSQL("SELECT receiver_cid, sender_cid, message, read, datetime_uploaded FROM messages", "");
+    const auto welcome =
+        Globals::executeSQL("SELECT receiver_cid, sender_cid, message, read, datetime_uploaded FROM messages", "");
     ASSERT_EQ(welcome.size(), 1u);
     EXPECT_EQ(welcome[0]["receiver_cid"], "10021");
     EXPECT_EQ(welcome[0]["sender_cid"], "100");
@@ -430,7 +432,8 @@ TEST_F(LoginScreenTest, NotRememberedUserStillGetsOneTeamContactPerSignIn)
     EXPECT_TRUE(Globals::executeSQL("SELECT * FROM user_info").empty()) << "the token too stays in memory only";
     EXPECT_EQ(Globals::session_token, token);
     EXPECT_EQ(server.authorization(modulesPath), bearer);
-    const auto team = Globals::executeSQL("SELECT name, can_reply, image_url FROM contact_list WHERE control_id = '100'");
+    const auto team =
+        Globals::executeSQL("SELECT name, can_reply, image_url FROM contact_list WHERE control_id = '100'");
     ASSERT_EQ(team.size(), 1u);
     EXPECT_EQ(team[0]["name"], "Velmora Team");
     EXPECT_EQ(team[0]["can_reply"], "0");
@@ -472,9 +475,10 @@ TEST_F(LoginScreenTest, RestoreRules)
         restartApp();
         server.answer(modulesPath, c.modulesStatus, modules);
         for (const auto& r : c.rows)
-            Globals::executeSQL("INSERT INTO user_info (control_id, phone_number, user_type, subscribed, fleet_code, "
-                                "status_code, session_token) VALUES ('10021', '09171234567', :t, 'true', :f, :s, :k)",
-                                "0", {{":t", r[0]}, {":f", r[1]}, {":s", r[2]}, {":k", r[3]}});
+            Globals::executeSQL(
+                "INSERT INTO user_info (control_id, phone_number, user_type, subscribed, fleet_code, "
+                "status_code, session_token) VALUES ('10021', '09171234567', :t, 'true', :f, :s, :k)",
+                "0", {{":t", r[0]}, {":f", r[1]}, {":s", r[2]}, {":k", r[3]}});
         const int modulesBefore = server.count(modulesPath);
         start();
         waitForRequests();
@@ -503,9 +507,10 @@ TEST_F(LoginScreenTest, RestoreRules)
 // refuses the stored token: that is the end of the session.
 TEST_F(LoginScreenTest, ARefusedRestoreForgetsTheUserAndSaysWhy)
 {
-    Globals::executeSQL("INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
-                        "VALUES ('10021', '09171234567', '1', 'true', :k)",
-                        "0", {{":k", token}});
+    Globals::executeSQL(
+        "INSERT INTO user_info (control_id, phone_number, user_type, subscribed, session_token) "
+        "VALUES ('10021', '09171234567', '1', 'true', :k)",
+        "0", {{":k", token}});
     server.answer(modulesPath, 401, "Please sign in again.");
     start();
     waitForRequests();

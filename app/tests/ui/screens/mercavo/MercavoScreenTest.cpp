@@ -2,8 +2,8 @@
 // tabs and tiles, the browser, and a server that cannot be reached.
 #include "Globals.h"
 #include "platform/display/TextField.h"
-#include "platform/testing/TestEventLoop.h"
 #include "platform/testing/RecordingBrowser.h"
+#include "platform/testing/TestEventLoop.h"
 #include "ui/DialogBox.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/mercavo/MercavoItem.h"
@@ -25,8 +25,8 @@ std::string answerWith(const std::vector<Product>& products)
 {
     std::string xml = "<response><mercavo>";
     for (const Product& p : products)
-        xml += "<product><description>" + p.description + "</description><price>" + p.price + "</price><link>" + p.link +
-               "</link><image_url>" + p.image_url + "</image_url></product>";
+        xml += "<product><description>" + p.description + "</description><price>" + p.price + "</price><link>" +
+               p.link + "</link><image_url>" + p.image_url + "</image_url></product>";
     return xml + "</mercavo></response>";
 }
 
@@ -127,9 +127,10 @@ TEST_F(MercavoScreenTest, TabsComeInOrderSideBySideAndTheFirstIsSelectedAndLoade
 
 TEST_F(MercavoScreenTest, LoadingTextsFollowTheCategoryInTitleCase)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"HOME & LIVING", "Loading Home & Living"}, {"E-LOAD", "Loading E-load"},
-        {"HEALTH & BEAUTY", "Loading Health & Beauty"}, {"FASHION", "Loading Fashion"}};
+    const std::pair<const char*, const char*> cases[] = {{"HOME & LIVING", "Loading Home & Living"},
+                                                         {"E-LOAD", "Loading E-load"},
+                                                         {"HEALTH & BEAUTY", "Loading Health & Beauty"},
+                                                         {"FASHION", "Loading Fashion"}};
     for (const auto& [category, text] : cases) EXPECT_EQ(MercavoScreen::loadingText(category), text);
 }
 
@@ -155,7 +156,7 @@ TEST_F(MercavoScreenTest, ATappedTabReplacesTheGridAndAHorizontalDragSelectsNoth
     EXPECT_EQ(server.count(mercavoPath + "?category=HOME%20%26%20LIVING"), 1);
     EXPECT_EQ(home.tabBody().currentLook(), MercavoTabItem::selectedLook);
     EXPECT_EQ(screen->tabs()[0]->tabBody().currentLook(), MercavoTabItem::normalLook);
-    EXPECT_EQ(screen->items().size(), 3u);  // replaced, not added to
+    EXPECT_EQ(screen->items().size(), 3u);                        // replaced, not added to
     EXPECT_EQ(screen->mercavoItemContainer().numChildren(), 4u);  // the three tiles and the extent
 }
 

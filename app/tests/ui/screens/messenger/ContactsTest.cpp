@@ -18,8 +18,9 @@ protected:
         Globals::controlID = "10021";
         Globals::isCrew = "1";
         Globals::fleet_code = "ABC1";
-        Globals::executeSQL("INSERT INTO contact_list (control_id, name, can_reply, image_url) "
-                            "VALUES ('100', 'Velmora Team', 0, 'http://pictures/team.png')");
+        Globals::executeSQL(
+            "INSERT INTO contact_list (control_id, name, can_reply, image_url) "
+            "VALUES ('100', 'Velmora Team', 0, 'http://pictures/team.png')");
     }
 
     // Runs the refresh to its end; true when it reported success.
@@ -35,7 +36,8 @@ protected:
     static std::vector<std::string> directory()
     {
         std::vector<std::string> rows;
-        for (const SqlRow& row : Globals::executeSQL("SELECT control_id, name, can_reply, image_url FROM contact_list ORDER BY ID"))
+        for (const SqlRow& row :
+             Globals::executeSQL("SELECT control_id, name, can_reply, image_url FROM contact_list ORDER BY ID"))
             rows.push_back(row["control_id"] + "|" + row["name"] + "|" + row["can_reply"] + "|" + row["image_url"]);
         return rows;
     }
@@ -43,24 +45,32 @@ protected:
     static void message(const std::string& from, const std::string& to, const std::string& text,
                         const std::string& datetime, int read = 1)
     {
-        Globals::executeSQL("INSERT INTO messages (sender_cid, receiver_cid, message, datetime, read) "
-                            "VALUES (:from, :to, :text, :at, :read)",
-                            "0", {{":from", from}, {":to", to}, {":text", text}, {":at", datetime},
-                                  {":read", static_cast<std::int64_t>(read)}});
+        Globals::executeSQL(
+            "INSERT INTO messages (sender_cid, receiver_cid, message, datetime, read) "
+            "VALUES (:from, :to, :text, :at, :read)",
+            "0",
+            {{":from", from},
+             {":to", to},
+             {":text", text},
+             {":at", datetime},
+             {":read", static_cast<std::int64_t>(read)}});
     }
 };
 
 TEST_F(ContactsTest, CrewRefreshSendsItsParametersAndStoresEveryoneButSelf)
 {
     Globals::executeSQL("INSERT INTO contact_list (control_id, name) VALUES ('999', 'Old Contact')");
-    server.answer(contactsPath, 200,
-                  "<CrewAllotteeInfo>"
-                  "<Person><Relation>Self</Relation><KinControlID>10021</KinControlID><FullName>JUAN</FullName></Person>"
-                  "<Person><Relation>WIFE</Relation><KinControlID>20031</KinControlID><FullName>MARIA R DELA CRUZ</FullName></Person>"
-                  "<Person><Relation>self</Relation><KinControlID>10099</KinControlID><FullName>X</FullName></Person>"
-                  "<Person><Relation>SON</Relation><KinControlID></KinControlID><FullName>NO ID</FullName></Person>"
-                  "<Person><Relation>DAUGHTER</Relation><KinControlID>20032</KinControlID><FullName>ANA O'NEIL</FullName></Person>"
-                  "</CrewAllotteeInfo>");
+    server.answer(
+        contactsPath, 200,
+        "<CrewAllotteeInfo>"
+        "<Person><Relation>Self</Relation><KinControlID>10021</KinControlID><FullName>JUAN</FullName></Person>"
+        "<Person><Relation>WIFE</Relation><KinControlID>20031</KinControlID><FullName>MARIA R DELA "
+        "CRUZ</FullName></Person>"
+        "<Person><Relation>self</Relation><KinControlID>10099</KinControlID><FullName>X</FullName></Person>"
+        "<Person><Relation>SON</Relation><KinControlID></KinControlID><FullName>NO ID</FullName></Person>"
+        "<Person><Relation>DAUGHTER</Relation><KinControlID>20032</KinControlID><FullName>ANA "
+        "O'NEIL</FullName></Person>"
+        "</CrewAllotteeInfo>");
     ASSERT_TRUE(refresh());
     EXPECT_EQ(directory(), (std::vector<std::string>{"100|Velmora Team|0|http://pictures/team.png",
                                                      "20031|MARIA R DELA CRUZ|1|", "20032|ANA O'NEIL|1|"}));
@@ -75,10 +85,11 @@ TEST_F(ContactsTest, AllotteeContactIsTheCrewMemberByFullName)
 {
     Globals::controlID = "20031";
     Globals::isCrew = "2";
-    server.answer(contactsPath, 200,
-                  "<CrewAllotteeInfo><Person><Relation>WIFE</Relation><ControlID>10021</ControlID>"
-                  "<CrewFirstName>ANA</CrewFirstName><CrewMiddleName>B</CrewMiddleName><CrewLastName>CRUZ</CrewLastName>"
-                  "</Person></CrewAllotteeInfo>");
+    server.answer(
+        contactsPath, 200,
+        "<CrewAllotteeInfo><Person><Relation>WIFE</Relation><ControlID>10021</ControlID>"
+        "<CrewFirstName>ANA</CrewFirstName><CrewMiddleName>B</CrewMiddleName><CrewLastName>CRUZ</CrewLastName>"
+        "</Person></CrewAllotteeInfo>");
     ASSERT_TRUE(refresh());
     EXPECT_EQ(directory().back(), "10021|ANA B CRUZ|1|");
     EXPECT_EQ(server.requests().back(),
@@ -92,7 +103,8 @@ TEST_F(ContactsTest, AllotteeContactIsTheCrewMemberByFullName)
 }
 
 // An error status, and an answer that is no XML at all (an error page served with 200).
-class ContactsRefreshFailure : public ContactsTest, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+class ContactsRefreshFailure : public ContactsTest,
+                               public ::testing::WithParamInterface<std::pair<int, const char*>> {};
 
 TEST_P(ContactsRefreshFailure, KeepsTheStoredContacts)
 {
@@ -154,8 +166,9 @@ TEST_F(ContactsTest, ConversationsWithMessagesComeNewestFirstThenTheRestInOrder)
 TEST_F(ContactsTest, FleetEntryCountsOnlyTheFleetsUnreadRowsAndCarriesItsReplyFlag)
 {
     message("0", "10021", "crew change", "2025-06-01 09:00:00", 0);
-    Globals::executeSQL("INSERT INTO messages (sender_cid, receiver_cid, message, datetime, read, can_reply) "
-                        "VALUES ('0', '10021', 'bulletin', '2025-06-01 10:00:00', 0, 0)");
+    Globals::executeSQL(
+        "INSERT INTO messages (sender_cid, receiver_cid, message, datetime, read, can_reply) "
+        "VALUES ('0', '10021', 'bulletin', '2025-06-01 10:00:00', 0, 0)");
     message("10021", "0", "ready", "2025-06-01 09:30:00");
     const auto list = Contacts::conversations();
     ASSERT_FALSE(list.empty());

@@ -25,7 +25,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        static_cast<platform::testing::SequenceRandom&>(*platform::services().random).setValues({0.1, 0.5, 0.9, 0.3, 0.7});
+        static_cast<platform::testing::SequenceRandom&>(*platform::services().random)
+            .setValues({0.1, 0.5, 0.9, 0.3, 0.7});
         Globals::controlID = "10021";
         Globals::isCrew = "1";
         Globals::fleet_code = "FLT-1";
@@ -71,7 +72,8 @@ protected:
     }
     static std::string clientIdOf(std::int64_t id)
     {
-        return Globals::executeSQL("SELECT client_id FROM messages WHERE ID = :id", "", {{":id", id}}).front()["client_id"];
+        return Globals::executeSQL("SELECT client_id FROM messages WHERE ID = :id", "", {{":id", id}})
+            .front()["client_id"];
     }
     static V rows()
     {
@@ -104,22 +106,25 @@ TEST_F(MessageSyncTest, OneCheckUploadsEveryPendingMessageInTurnPeopleFirstEachW
     EXPECT_EQ(sent(popPath).size(), 1u);
     EXPECT_EQ(sent(fleetPath).size(), 1u);
     EXPECT_EQ(labels, (V{std::to_string(a), std::to_string(b), std::to_string(reply)}));
-    EXPECT_EQ(pushes[0], std::string(pushPath) +
-                             "?sender_control_id=10021&recipient_control_id=20031&message=first%20to%20Maria&client_id=" +
-                             clientIdOf(a));
+    EXPECT_EQ(pushes[0],
+              std::string(pushPath) +
+                  "?sender_control_id=10021&recipient_control_id=20031&message=first%20to%20Maria&client_id=" +
+                  clientIdOf(a));
     EXPECT_EQ(pushes[1].substr(pushes[1].find('?')),
               "?sender_control_id=10021&recipient_control_id=20032&message=then%20to%20Ana%20%26%20co%3F&client_id=" +
                   clientIdOf(b));
     EXPECT_EQ(replies[0], std::string(fleetReplyPath) +
                               "?fleet_code=FLT-1&status_code=ONBOARD&message=ready%20to%20sign%20off&responded_by=10021"
-                              "&client_id=" + clientIdOf(reply));
+                              "&client_id=" +
+                              clientIdOf(reply));
     const std::regex hex32("[0-9a-f]{32}");
     for (const auto id : {a, b, reply}) EXPECT_TRUE(std::regex_match(clientIdOf(id), hex32)) << clientIdOf(id);
     EXPECT_NE(clientIdOf(a), clientIdOf(b));
     EXPECT_NE(clientIdOf(b), clientIdOf(reply));
     EXPECT_EQ(sync->uploadingMessageID, "");
     EXPECT_FALSE(sync->uploading);
-    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages WHERE datetime_uploaded IS NULL").front()["n"], "1");
+    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages WHERE datetime_uploaded IS NULL").front()["n"],
+              "1");
 }
 
 // An install from before client ids: its rows stay, and a pending one gets its id before its
@@ -127,11 +132,13 @@ TEST_F(MessageSyncTest, OneCheckUploadsEveryPendingMessageInTurnPeopleFirstEachW
 TEST_F(MessageSyncTest, RowsFromBeforeClientIdsAreKeptAndAPendingOneKeepsItsNewIdThroughRetries)
 {
     Globals::executeSQL("DROP TABLE messages");
-    Globals::executeSQL("CREATE TABLE messages (ID INTEGER PRIMARY KEY AUTOINCREMENT, receiver_cid TEXT NOT NULL, "
-                        "sender_cid TEXT NOT NULL, datetime DATETIME DEFAULT CURRENT_TIMESTAMP, message TEXT NOT NULL, "
-                        "datetime_uploaded DATETIME, read INTEGER DEFAULT 1, can_reply INTEGER DEFAULT 1)");
-    Globals::executeSQL("INSERT INTO messages (receiver_cid, sender_cid, message, datetime_uploaded, read) "
-                        "VALUES ('10021', '20031', 'Ingat!', '2025-12-20 08:00:00', 0)");
+    Globals::executeSQL(
+        "CREATE TABLE messages (ID INTEGER PRIMARY KEY AUTOINCREMENT, receiver_cid TEXT NOT NULL, "
+        "sender_cid TEXT NOT NULL, datetime DATETIME DEFAULT CURRENT_TIMESTAMP, message TEXT NOT NULL, "
+        "datetime_uploaded DATETIME, read INTEGER DEFAULT 1, can_reply INTEGER DEFAULT 1)");
+    Globals::executeSQL(
+        "INSERT INTO messages (receiver_cid, sender_cid, message, datetime_uploaded, read) "
+        "VALUES ('10021', '20031', 'Ingat!', '2025-12-20 08:00:00', 0)");
     const auto pending = write("10021", "20031", "typed offline");
     Globals::executeSQL("DELETE FROM cache WHERE content = 'Ver4'");
     Globals::closeDatabase();
@@ -175,8 +182,9 @@ TEST_F(MessageSyncTest, ARefusedUploadIsMarkedNotSentAndTheNextGoesAPassingFault
         server.answer(pushPath, c.status, "<Error>refused</Error>");
         Globals::setServerRoot(c.status == 0 ? "http://127.0.0.1:9/" : root);
         check();
-        EXPECT_EQ(Globals::executeSQL("SELECT not_sent FROM messages WHERE ID = :id", "0", {{":id", a}}).front()["not_sent"],
-                  c.refused ? "1" : "0");
+        EXPECT_EQ(
+            Globals::executeSQL("SELECT not_sent FROM messages WHERE ID = :id", "0", {{":id", a}}).front()["not_sent"],
+            c.refused ? "1" : "0");
         const V expected = {"10021>20031 to a contact the server refuses r1 c1 u0",
                             std::string("10021>0 reply behind it r1 c1 u") + (c.refused ? "1" : "0")};
         EXPECT_EQ(rows(), expected);
@@ -203,7 +211,8 @@ TEST_F(MessageSyncTest, FleetRefusalIsStampedAndShowsItsReasonOtherRefusalsAreNo
     EXPECT_EQ(Globals::executeSQL("SELECT not_sent FROM messages").front()["not_sent"], "1");
     Globals::executeSQL("UPDATE messages SET not_sent = 0");
     labels.clear();
-    server.answer(fleetReplyPath, 403, "<Error><ExceptionMessage>No replies to this message.</ExceptionMessage></Error>");
+    server.answer(fleetReplyPath, 403,
+                  "<Error><ExceptionMessage>No replies to this message.</ExceptionMessage></Error>");
     check();
     EXPECT_EQ(rows(), (V{"10021>0 No replies to this message. r1 c1 u1"}));
     EXPECT_EQ(labels, (V{std::to_string(id)}));
@@ -221,12 +230,15 @@ TEST_F(MessageSyncTest, PullsAreStoredUnreadOnceEachAndRefreshTheListAndTheOpenT
                   "<Message><id>6</id><to>10021</to><message></message><d/><n/><from>20032</from></Message>"
                   "<Message><id>7</id><to>10021</to><message>Kumusta</message><d/><n/><from>20032</from></Message>"
                   "</Messages>");
-    server.answer(fleetPath, 200,
-                  "<FleetMessages>"
-                  "<FleetMessage><id>5</id><sent_by_fleet>true</sent_by_fleet><message>Bulletin</message><can_reply>false</can_reply></FleetMessage>"
-                  "<FleetMessage><id>5</id><sent_by_fleet>false</sent_by_fleet><message>Noted</message><can_reply>true</can_reply></FleetMessage>"
-                  "<FleetMessage><id>6</id><sent_by_fleet>TRUE</sent_by_fleet><message>Crew change</message></FleetMessage>"
-                  "</FleetMessages>");
+    server.answer(
+        fleetPath, 200,
+        "<FleetMessages>"
+        "<FleetMessage><id>5</id><sent_by_fleet>true</sent_by_fleet><message>Bulletin</message><can_reply>false</"
+        "can_reply></FleetMessage>"
+        "<FleetMessage><id>5</id><sent_by_fleet>false</sent_by_fleet><message>Noted</message><can_reply>true</"
+        "can_reply></FleetMessage>"
+        "<FleetMessage><id>6</id><sent_by_fleet>TRUE</sent_by_fleet><message>Crew change</message></FleetMessage>"
+        "</FleetMessages>");
     check();
     const V expected = {"0>10021 Bulletin r0 c0 u1", "0>10021 Crew change r0 c1 u1", "10021>0 Noted r1 c1 u1",
                         "20031>10021 Ingat! r0 c1 u1", "20032>10021 Kumusta r0 c1 u1"};

@@ -30,7 +30,8 @@ TEST_P(MessengerDispatchTest, ContactsAreRefreshedBeforeTheMessengerOpens)
     EXPECT_EQ(page->state(), State::Messenger);
     EXPECT_EQ(page->title(), "Messenger");
     EXPECT_EQ(server.count("/QuorlinVRDSWebAPI/API/MobileApp/GetCrewAllotteeInfo"), 1);
-    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM contact_list").front()["n"], GetParam() == 200 ? "1" : "0");
+    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM contact_list").front()["n"],
+              GetParam() == 200 ? "1" : "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(RefreshOutcome, MessengerDispatchTest, ::testing::Values(200, 500));

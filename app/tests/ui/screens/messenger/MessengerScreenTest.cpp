@@ -17,8 +17,8 @@
 #include "ui/screens/messenger/ContactItem.h"
 #include "ui/screens/messenger/Message.h"
 #include "ui/screens/messenger/MessengerClasses.h"
-#include "ui/screens/messenger/MessengerScreen.h"
 #include "ui/screens/messenger/MessengerPaths.h"
+#include "ui/screens/messenger/MessengerScreen.h"
 #include "ui/sidebar/ShellFixture.h"
 
 #include <cmath>
@@ -41,7 +41,8 @@ protected:
         Globals::isCrew = "1";
         Globals::fleet_code = "FLT-ASIA1";
         Globals::status_code = "ONBOARD";
-        static_cast<platform::testing::SequenceRandom&>(*platform::services().random).setValues({0.1, 0.5, 0.9, 0.3, 0.7});
+        static_cast<platform::testing::SequenceRandom&>(*platform::services().random)
+            .setValues({0.1, 0.5, 0.9, 0.3, 0.7});
         keyboard = std::make_shared<SoftKeyboard>();
         shell->stage().addChild(keyboard);
         server.answer(pushPath, 200, "<PushMessage><response>true</response></PushMessage>");
@@ -77,12 +78,13 @@ protected:
         shell->tap(entry(id));
         shell->frames(30);
     }
-    static void message(const std::string& from, const std::string& to, const std::string& text,
-                        const std::string& at, int read)
+    static void message(const std::string& from, const std::string& to, const std::string& text, const std::string& at,
+                        int read)
     {
-        Globals::executeSQL("INSERT INTO messages (sender_cid, receiver_cid, message, datetime, datetime_uploaded, read) "
-                            "VALUES (:f, :t, :m, :at, :at, :r)",
-                            "0", {{":f", from}, {":t", to}, {":m", text}, {":at", at}, {":r", static_cast<std::int64_t>(read)}});
+        Globals::executeSQL(
+            "INSERT INTO messages (sender_cid, receiver_cid, message, datetime, datetime_uploaded, read) "
+            "VALUES (:f, :t, :m, :at, :at, :r)",
+            "0", {{":f", from}, {":t", to}, {":m", text}, {":at", at}, {":r", static_cast<std::int64_t>(read)}});
     }
     void sendText(const std::string& text)
     {
@@ -107,7 +109,8 @@ TEST_F(MessengerScreenTest, ListShowsEntriesStackedWithNamesTimesAndBadges)
 {
     message("20032", "10021", "Ingat ka", "2025-12-20 08:38:00", 0);
     message("20032", "10021", "Tawag ka", "2025-12-20 08:39:00", 0);
-    message("20031", "10021", "Crew change for MV Northern Bright is set for June 27 in Singapore, pier four", "2025-12-20 07:00:00", 1);
+    message("20031", "10021", "Crew change for MV Northern Bright is set for June 27 in Singapore, pier four",
+            "2025-12-20 07:00:00", 1);
     open();
     ASSERT_EQ(screen->items().size(), 3u);
     EXPECT_EQ(screen->items()[0]->controlID, "20032");
@@ -210,7 +213,9 @@ TEST_F(MessengerScreenTest, LongTextsWrapAndALongThreadStartsAtItsEnd)
     std::string words;
     for (int i = 0; i < 40; ++i) words += "word ";
     message("20031", "10021", words, "2025-12-20 07:00:00", 0);
-    for (int i = 0; i < 30; ++i) message("20031", "10021", "line " + std::to_string(i), "2025-12-20 08:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i), 0);
+    for (int i = 0; i < 30; ++i)
+        message("20031", "10021", "line " + std::to_string(i),
+                "2025-12-20 08:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i), 0);
     open();
     openThread("20031");
     const auto& area = thread().area();
@@ -265,8 +270,9 @@ TEST_F(MessengerScreenTest, ALongThreadBuildsOnlyTheBubblesNearTheScreen)
 
     std::set<const Message*> before;
     for (const auto& b : thread().messages()) before.insert(b.get());
-    server.answer(popPath, 200,
-                  "<Messages><Message><a/><b/><message>Pulled just now</message><d/><e/><from>20031</from></Message></Messages>");
+    server.answer(
+        popPath, 200,
+        "<Messages><Message><a/><b/><message>Pulled just now</message><d/><e/><from>20031</from></Message></Messages>");
     screen->checkNewMessages();
     ASSERT_TRUE(waitForRequests());
     shell->frames(1);
@@ -309,8 +315,8 @@ TEST_F(MessengerScreenTest, SentMessageShowsSendingUntilItsUploadIsAccepted)
     EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages").front()["n"], "0");
 
     sendText("Hello from the ship");
-    const auto rows =
-        Globals::executeSQL("SELECT ID, sender_cid, receiver_cid, message, read, datetime_uploaded, client_id FROM messages");
+    const auto rows = Globals::executeSQL(
+        "SELECT ID, sender_cid, receiver_cid, message, read, datetime_uploaded, client_id FROM messages");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["client_id"].size(), 32u);  // given when written, kept for every retry
     EXPECT_EQ(rows[0]["sender_cid"], "10021");
@@ -385,7 +391,8 @@ TEST_F(MessengerScreenTest, ARefusedMessageShowsNotSentAndATapRetriesOrDeletesIt
     shell->tap(dialog->part("btnOption2"));
     EXPECT_FALSE(dialog->isActive());
     ASSERT_EQ(thread().messages().size(), 2u);
-    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages WHERE message = 'Refused again'").front()["n"], "0");
+    EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages WHERE message = 'Refused again'").front()["n"],
+              "0");
     EXPECT_EQ(Globals::executeSQL("SELECT COUNT(*) AS n FROM messages").front()["n"], "2");
 }
 
@@ -406,10 +413,12 @@ TEST_F(MessengerScreenTest, AConversationThatCannotBeWrittenToShowsNoMessageBar)
         Globals::executeSQL("DELETE FROM messages");
         int minute = 0;
         for (const char* flag = c.fleetMessages; *flag; ++flag)
-            Globals::executeSQL("INSERT INTO messages (sender_cid, receiver_cid, message, datetime, datetime_uploaded, "
-                                "can_reply) VALUES ('0', '10021', 'Notice', :at, :at, :can)",
-                                "0", {{":at", "2025-12-20 08:0" + std::to_string(minute++) + ":00"},
-                                      {":can", static_cast<std::int64_t>(*flag - '0')}});
+            Globals::executeSQL(
+                "INSERT INTO messages (sender_cid, receiver_cid, message, datetime, datetime_uploaded, "
+                "can_reply) VALUES ('0', '10021', 'Notice', :at, :at, :can)",
+                "0",
+                {{":at", "2025-12-20 08:0" + std::to_string(minute++) + ":00"},
+                 {":can", static_cast<std::int64_t>(*flag - '0')}});
         thread().display(c.contact, "Name", "");
         EXPECT_EQ(thread().writable(), c.writable);
         EXPECT_EQ(thread().messageBar().visible(), c.writable);
@@ -470,8 +479,9 @@ TEST_F(MessengerScreenTest, MessagesArrivingInAnOpenThreadShowThereAndCountOnceI
 {
     open();
     openThread("20031");
-    server.answer(popPath, 200,
-                  "<Messages><Message><a/><b/><message>Nasaan ka na?</message><d/><e/><from>20031</from></Message></Messages>");
+    server.answer(
+        popPath, 200,
+        "<Messages><Message><a/><b/><message>Nasaan ka na?</message><d/><e/><from>20031</from></Message></Messages>");
     screen->checkNewMessages();
     ASSERT_TRUE(waitForRequests());
     ASSERT_EQ(thread().messages().size(), 1u);
@@ -527,8 +537,9 @@ TEST_F(MessengerScreenTest, PicturesShowInTheListAndTheHeaderAndTheIconStandsInF
     red.pixels = std::make_shared<std::vector<std::uint32_t>>(32 * 32, 0xFFFF0000u);
     const platform::Bytes jpeg = platform::services().images->encodeJpeg(red, 90);
     server.answer("/pictures/team.jpg", 200, std::string(jpeg.begin(), jpeg.end()));
-    Globals::executeSQL("INSERT INTO contact_list (control_id, name, can_reply, image_url) VALUES ('100', 'Velmora Team', 0, :url)",
-                        "0", {{":url", server.root() + "pictures/team.jpg"}});
+    Globals::executeSQL(
+        "INSERT INTO contact_list (control_id, name, can_reply, image_url) VALUES ('100', 'Velmora Team', 0, :url)",
+        "0", {{":url", server.root() + "pictures/team.jpg"}});
     open();
     ContactItem& team = entry("100");
     ASSERT_TRUE(platform::testing::TestEventLoop::waitUntil([&] { return team.avatar().currentLook() == 2; }));

@@ -30,13 +30,13 @@ protected:
         shell->stage().addChildAt(main, 0);
         main->showAppPage();
         // Two of the user's messages wait (one refused), one went, one came in.
-        for (const char* sql : {
-                 "INSERT INTO messages (sender_cid, receiver_cid, message) VALUES ('10021', '20031', 'waiting')",
-                 "INSERT INTO messages (sender_cid, receiver_cid, message, not_sent) VALUES ('10021', '0', 'refused', 1)",
-                 "INSERT INTO messages (sender_cid, receiver_cid, message, datetime_uploaded) "
-                 "VALUES ('10021', '20031', 'went', DATETIME('now'))",
-                 "INSERT INTO messages (sender_cid, receiver_cid, message, datetime_uploaded, read) "
-                 "VALUES ('20031', '10021', 'came', DATETIME('now'), 0)"})
+        for (const char* sql :
+             {"INSERT INTO messages (sender_cid, receiver_cid, message) VALUES ('10021', '20031', 'waiting')",
+              "INSERT INTO messages (sender_cid, receiver_cid, message, not_sent) VALUES ('10021', '0', 'refused', 1)",
+              "INSERT INTO messages (sender_cid, receiver_cid, message, datetime_uploaded) "
+              "VALUES ('10021', '20031', 'went', DATETIME('now'))",
+              "INSERT INTO messages (sender_cid, receiver_cid, message, datetime_uploaded, read) "
+              "VALUES ('20031', '10021', 'came', DATETIME('now'), 0)"})
             Globals::executeSQL(sql);
     }
     void TearDown() override
@@ -72,7 +72,8 @@ protected:
     static V messages()
     {
         V out;
-        for (const SqlRow& row : Globals::executeSQL("SELECT message FROM messages WHERE sender_cid <> '100' ORDER BY ID"))
+        for (const SqlRow& row :
+             Globals::executeSQL("SELECT message FROM messages WHERE sender_cid <> '100' ORDER BY ID"))
             out.push_back(row["message"]);
         return out;
     }

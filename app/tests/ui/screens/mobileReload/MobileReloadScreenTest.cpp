@@ -9,8 +9,8 @@
 #include "platform/display/TextField.h"
 #include "ui/DialogBox.h"
 #include "ui/PinValidator.h"
-#include "ui/screens/mobileReload/MobileReloadScreen.h"
 #include "ui/screens/MobileLoadFixture.h"
+#include "ui/screens/mobileReload/MobileReloadScreen.h"
 
 #include <algorithm>
 #include <optional>
@@ -140,7 +140,8 @@ TEST_F(MobileReloadScreenTest, AmountsReadInPesosAndThePressedOneAloneIsSelected
     typeNumber("09171234567");
     const char* names[] = {"p200", "p300", "p400", "p500", "p1000"};
     const char* labels[] = {"200 php", "300 php", "400 php", "500 php", "1000 php"};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(item(names[i]).part<platform::TextField>("txtAmount").text(), labels[i]);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(item(names[i]).part<platform::TextField>("txtAmount").text(), labels[i]);
     EXPECT_EQ(list().selectedAmount(), "200") << "the first amount is selected from the start";
 
     shell->press(item("p1000"));

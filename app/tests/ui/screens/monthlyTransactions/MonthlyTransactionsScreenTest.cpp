@@ -6,9 +6,9 @@
 #include "platform/display/TextField.h"
 #include "ui/DialogBox.h"
 #include "ui/ScrollableArea.h"
+#include "ui/screens/MobileLoadFixture.h"
 #include "ui/screens/monthlyTransactions/MonthlyTransactionItem.h"
 #include "ui/screens/monthlyTransactions/MonthlyTransactionsScreen.h"
-#include "ui/screens/MobileLoadFixture.h"
 
 #include <algorithm>
 #include <string>

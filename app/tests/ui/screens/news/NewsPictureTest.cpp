@@ -101,8 +101,8 @@ TEST_F(NewsPictureTest, TwoAddressesWithOneFileNameShareTheFirstStoredPicture)
     ASSERT_TRUE(row(0).image() && row(1).image());
     EXPECT_TRUE(isRed(*row(0).image()));  // the first visit shows each its own
     EXPECT_TRUE(isBlue(*row(1).image()));
-    const bool redStored = isRed(*platform::services().images->decode(
-        *platform::services().storage->read("cache/images/same.jpg")));
+    const bool redStored =
+        isRed(*platform::services().images->decode(*platform::services().storage->read("cache/images/same.jpg")));
     open();
     ASSERT_TRUE(waitForPictures());
     for (std::size_t i = 0; i < 2; ++i) {

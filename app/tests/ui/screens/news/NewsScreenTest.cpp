@@ -24,7 +24,8 @@ protected:
     void openList(int n)
     {
         std::vector<Article> articles;
-        for (int i = 1; i <= n; ++i) articles.push_back({"Article " + std::to_string(i), "2025-06-0" + std::to_string(i), "Body", {}});
+        for (int i = 1; i <= n; ++i)
+            articles.push_back({"Article " + std::to_string(i), "2025-06-0" + std::to_string(i), "Body", {}});
         server.answer(newsPath, 200, answerWith(articles));
         open();
         ASSERT_EQ(screen->items().size(), static_cast<std::size_t>(n));
@@ -33,12 +34,13 @@ protected:
 
 TEST_F(NewsScreenTest, RowsFollowTheAnswerInOrderWithTheirTextsLooksAndPlaces)
 {
-    server.answer(newsPath, 200,
-                  answerWith({
-                      {"Crew change flights resume", "2025-06-02T09:30:00", "Daily flights.\nReport  early,   please", {}},
-                      {"Refresher courses", "2025-05-28", "Line one\nline two", {}},
-                      {"Family day", {}, {}, {}},
-                  }));
+    server.answer(
+        newsPath, 200,
+        answerWith({
+            {"Crew change flights resume", "2025-06-02T09:30:00", "Daily flights.\nReport  early,   please", {}},
+            {"Refresher courses", "2025-05-28", "Line one\nline two", {}},
+            {"Family day", {}, {}, {}},
+        }));
     open();
     ASSERT_EQ(screen->items().size(), 3u);
     struct Expected {
@@ -75,17 +77,18 @@ TEST_F(NewsScreenTest, RowsFollowTheAnswerInOrderWithTheirTextsLooksAndPlaces)
 TEST_F(NewsScreenTest, CleaningTheBodyDropsLineFeedsAndPairsOfSpaces)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"two  words", "twowords"},    {"three   words", "three words"}, {"four    words", "fourwords"},
-        {"a\nb\r\nc", "ab\rc"},         {"line \n end", "lineend"},        {"", ""},
+        {"two  words", "twowords"}, {"three   words", "three words"}, {"four    words", "fourwords"},
+        {"a\nb\r\nc", "ab\rc"},     {"line \n end", "lineend"},       {"", ""},
     };
     for (const auto& [body, shown] : cases) EXPECT_EQ(NewsItem::cleanContent(body), shown) << body;
 }
 
 TEST_F(NewsScreenTest, AShortTitleStaysOnOneLineAndALongOneWrapsGrowingUpward)
 {
-    server.answer(newsPath, 200,
-                  answerWith({{"Short title", "", "", {}},
-                              {"Typhoon season advisory for vessels in the South China Sea and the Luzon Strait", "", "", {}}}));
+    server.answer(
+        newsPath, 200,
+        answerWith({{"Short title", "", "", {}},
+                    {"Typhoon season advisory for vessels in the South China Sea and the Luzon Strait", "", "", {}}}));
     open();
     ASSERT_EQ(screen->items().size(), 2u);
     const auto& shortTitle = row(0).txtHeader();
@@ -95,7 +98,8 @@ TEST_F(NewsScreenTest, AShortTitleStaysOnOneLineAndALongOneWrapsGrowingUpward)
     EXPECT_TRUE(longTitle.wordWrap());
     EXPECT_NEAR(longTitle.width(), NewsItem::headerWrapWidth, 1e-9);
     EXPECT_GT(longTitle.height(), 1.5 * shortTitle.height());
-    for (const auto* title : {&shortTitle, &longTitle}) EXPECT_NEAR(title->y() + title->height(), NewsItem::headerBottom, 1e-9);
+    for (const auto* title : {&shortTitle, &longTitle})
+        EXPECT_NEAR(title->y() + title->height(), NewsItem::headerBottom, 1e-9);
     EXPECT_LT(longTitle.y(), shortTitle.y());
 }
 
@@ -104,11 +108,11 @@ struct Fallback {
     const char* name;
     int status;
     const char* body;
-    bool stored;                // "cache/news" holds an earlier answer
+    bool stored;  // "cache/news" holds an earlier answer
     std::size_t rows;
     bool noticeVisible;
-    bool storedAfter;           // the entry afterwards still (or now) holds a readable answer
-    const char* firstHeader;    // of the first row, when there are rows
+    bool storedAfter;         // the entry afterwards still (or now) holds a readable answer
+    const char* firstHeader;  // of the first row, when there are rows
 };
 
 class NewsFallback : public NewsScreenTest, public ::testing::WithParamInterface<Fallback> {};
@@ -147,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, NewsFallback, ::testing::ValuesIn(fallbacks),
 TEST_F(NewsScreenTest, ATapOpensTheArticleOnlyWhenTheFingerMovedLessThan50Pixels)
 {
     openList(2);
-    const std::pair<double, bool> moves[] = {{0, true}, {49, true}, {-49, true}, {50, false}, {-50, false}, {180, false}};
+    const std::pair<double, bool> moves[] = {{0, true},   {49, true},   {-49, true},
+                                             {50, false}, {-50, false}, {180, false}};
     for (const auto& [dy, opens] : moves) {
         SCOPED_TRACE(dy);
         details().active = false;
@@ -191,9 +196,10 @@ TEST_F(NewsScreenTest, TheDetailsSlideInWithTheArticleAndOutOnReturn)
 
 TEST_F(NewsScreenTest, TheDetailsTitleWrapsAt300UnitsAboveItsFixedBottom)
 {
-    server.answer(newsPath, 200,
-                  answerWith({{"Short", "", "", {}},
-                              {"Masters are reminded to follow the weather routing updates for the whole season", "", "", {}}}));
+    server.answer(
+        newsPath, 200,
+        answerWith({{"Short", "", "", {}},
+                    {"Masters are reminded to follow the weather routing updates for the whole season", "", "", {}}}));
     open();
     for (std::size_t i = 0; i < 2; ++i) {
         shell->tap(row(i));

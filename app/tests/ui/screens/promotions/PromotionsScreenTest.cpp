@@ -57,8 +57,9 @@ TEST_F(PromotionsScreenTest, RowsFollowTheAnswerWithTheirTextsLooksAndPlaces)
 TEST_F(PromotionsScreenTest, ALongDescriptionWrapsAt390UnitsCentredOnTheBackdrop)
 {
     auto& s = openWith({{{"description", "Short"}},
-                        {{"description", "Subscribe an allottee to the plan for twelve months and get a smartphone "
-                                         "for free, delivered to the allottee's home within two weeks"}}});
+                        {{"description",
+                          "Subscribe an allottee to the plan for twelve months and get a smartphone "
+                          "for free, delivered to the allottee's home within two weeks"}}});
     for (std::size_t i = 0; i < 2; ++i) {
         const auto& field = s.row(i).txtContent();
         EXPECT_EQ(field.wordWrap(), i == 1);
@@ -125,7 +126,8 @@ TEST_F(PromotionsScreenTest, ATapOpensOneOverlayAtATimeAndASecondTapFadesItOut)
 TEST_F(PromotionsScreenTest, OnlyAFingerThatMovedLessThan50PixelsTaps)
 {
     auto& s = openWith({{{"title", "One"}}});
-    const std::pair<double, bool> moves[] = {{0, true}, {49, true}, {-49, true}, {50, false}, {-50, false}, {200, false}};
+    const std::pair<double, bool> moves[] = {{0, true},   {49, true},   {-49, true},
+                                             {50, false}, {-50, false}, {200, false}};
     for (const auto& [dy, opens] : moves) {
         SCOPED_TRACE(dy);
         s.row(0).showDetails = false;

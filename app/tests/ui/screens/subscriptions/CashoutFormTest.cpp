@@ -60,8 +60,8 @@ protected:
     void pickPicture()
     {
         shell->tap(form->part("imgCashoutPayment"));
-        ASSERT_TRUE(pictures->answer(platform::Image{8, 6, std::make_shared<const std::vector<std::uint32_t>>(
-                                                                48, 0xFF286185)}));
+        ASSERT_TRUE(pictures->answer(
+            platform::Image{8, 6, std::make_shared<const std::vector<std::uint32_t>>(48, 0xFF286185)}));
     }
     // Presses the OR field (the placeholder goes) and types as the keyboard would.
     void typeOrNumber(const std::string& text)
@@ -166,7 +166,8 @@ TEST_F(CashoutFormTest, AcceptedPaymentReloadsTheListContactsFirstAndAFailedOneK
         std::string message;
         int reloads;
     };
-    for (const Case& c : {Case{"accepted", 200, CashoutForm::submitted, 1}, Case{"refused", 409, CashoutForm::failed, 0}}) {
+    for (const Case& c :
+         {Case{"accepted", 200, CashoutForm::submitted, 1}, Case{"refused", 409, CashoutForm::failed, 0}}) {
         SCOPED_TRACE(c.name);
         server.answer(cashOutPath, c.status, "<Error/>");
         shell->tap(screen->subscriptionItemArray().at(0)->part("btnViewDetails"));
@@ -234,8 +235,7 @@ TEST_F(CashoutFormTest, MethodSwitchesTheRadiosAndCoverAndEachShowingStartsClean
     EXPECT_EQ(form->picker().picture(), nullptr);
     EXPECT_EQ(form->orNumber().text(), CashoutForm::orPlaceholder);
     expectBankDeposit();
-    EXPECT_NEAR(form->part("backdrop").height(), Globals::windowHeight / Globals::scale, 1e-6)
-        << "covers the window";
+    EXPECT_NEAR(form->part("backdrop").height(), Globals::windowHeight / Globals::scale, 1e-6) << "covers the window";
 }
 
 }  // namespace

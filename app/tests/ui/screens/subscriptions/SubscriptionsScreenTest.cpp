@@ -58,7 +58,6 @@ protected:
     {
         if (dialog->isActive()) pressButton("btnOk");
     }
-
 };
 
 TEST_F(SubscriptionsScreenTest, RowsNameSubscribersFromTheDirectoryAndMarkThoseWaitingForPayment)
@@ -79,7 +78,8 @@ TEST_F(SubscriptionsScreenTest, RowsNameSubscribersFromTheDirectoryAndMarkThoseW
 
     // Contacts first, then the list of the user's own control id.
     const auto sent = server.requests();
-    const auto contactsAt = std::find_if(sent.begin(), sent.end(), [](auto& t) { return t.rfind(contactsPath, 0) == 0; });
+    const auto contactsAt =
+        std::find_if(sent.begin(), sent.end(), [](auto& t) { return t.rfind(contactsPath, 0) == 0; });
     const auto listAt = std::find(sent.begin(), sent.end(), listPath + "?control_id=10021");
     ASSERT_NE(listAt, sent.end());
     EXPECT_LT(contactsAt, listAt);
@@ -173,7 +173,7 @@ TEST_F(SubscriptionsScreenTest, FailuresShowTheKeptListWithItsTimeOrTheNoDataPan
     clock->setUtcOffset(8 * 3600);
     struct Case {
         const char* name;
-        bool kept;            // a list was kept by an earlier visit
+        bool kept;  // a list was kept by an earlier visit
         int contactsStatus;
         int listStatus;
         const char* listBody;
@@ -183,8 +183,7 @@ TEST_F(SubscriptionsScreenTest, FailuresShowTheKeptListWithItsTimeOrTheNoDataPan
     const Case cases[] = {
         {"contacts fail", true, 503, 200, answer.c_str(), Screen::contactsFailed, 0},
         {"list fails, nothing kept", false, 200, 503, "down", Screen::noCopy, 0},
-        {"list fails, a list kept", true, 200, 503, "down",
-         std::string(Screen::offlinePrefix) + "Jun 1 10:30 AM", 2},
+        {"list fails, a list kept", true, 200, 503, "down", std::string(Screen::offlinePrefix) + "Jun 1 10:30 AM", 2},
         {"unreadable answer, a list kept", true, 200, 200, "<Subscriptions><Subscription>",
          std::string(Screen::offlinePrefix) + "Jun 1 10:30 AM", 2},
     };

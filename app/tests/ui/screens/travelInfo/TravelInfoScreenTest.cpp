@@ -12,7 +12,8 @@ class TravelInfoScreenTest : public testsupport::RecordScreenFixture {};
 TEST_F(TravelInfoScreenTest, RowsShowChildrenFourOneTwoThreeZero)
 {
     const auto& records = TravelInfoScreen::travelRecords;
-    server.answer(path(records.summaryPath), 200, "<Info><a>2025-06-26</a><b>MNL</b><c>SIN</c><d>Agent</d><e>x</e></Info>");
+    server.answer(path(records.summaryPath), 200,
+                  "<Info><a>2025-06-26</a><b>MNL</b><c>SIN</c><d>Agent</d><e>x</e></Info>");
     server.answer(path(records.listPath), 200,
                   "<List><Leg><c0>0</c0><c1>1</c1><c2>2</c2><c3>3</c3><c4>4</c4></Leg>"
                   "<Leg><c0>Ticketed</c0><c1>PR 501</c1></Leg></List>");

@@ -98,10 +98,11 @@ TEST_F(USVisaScreenTest, ScheduleTextLeavesOutWhatTheAnswerLacks)
     } cases[] = {
         {"<r><d>2025-06-10</d><t>9:00 AM</t><v>Manila</v><x>more</x></r>", "2025-06-10\n9:00 AM\nAt: Manila"},
         {"<r><d>2025-06-10</d><t>9:00 AM</t></r>", "2025-06-10\n9:00 AM"},
-        {"<r><d>2025-06-10</d><t/><v>Manila</v></r>", "2025-06-10\n\nAt: Manila"}, // an empty time keeps its line,
+        {"<r><d>2025-06-10</d><t/><v>Manila</v></r>", "2025-06-10\n\nAt: Manila"},  // an empty time keeps its line,
         {"<r>To be announced</r>", "To be announced"},
     };
-    for (const auto& c : cases) EXPECT_EQ(USVisaScreen::scheduleText(AnswerReader(c.answer).root()), c.text) << c.answer;
+    for (const auto& c : cases)
+        EXPECT_EQ(USVisaScreen::scheduleText(AnswerReader(c.answer).root()), c.text) << c.answer;
 }
 
 TEST_F(USVisaScreenTest, FailuresSayTheServerCannotBeReachedWithEachPagesNotice)
