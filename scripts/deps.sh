@@ -12,7 +12,7 @@ PACKAGES=(
   # server
   libboost-dev libsqlite3-dev libpq-dev libsodium-dev zlib1g-dev libjpeg62-turbo-dev postgresql
   # tests, benchmarks and peers
-  libgtest-dev libgmock-dev libbenchmark-dev python3
+  libgtest-dev libgmock-dev libbenchmark-dev python3 clang-format-14
   libjpeg-turbo-progs xvfb xauth wrk nginx-light curl procps
 )
 
