@@ -4,7 +4,7 @@
 #include "security/Clock.h"
 #include "security/PasswordHasher.h"
 #include "security/Secrets.h"
-#include "services/Sessions.h"
+#include "services/access/Sessions.h"
 #include "store/StoreFactory.h"
 
 #include <charconv>

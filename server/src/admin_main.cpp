@@ -3,9 +3,9 @@
 #include "security/Clock.h"
 #include "security/PasswordHasher.h"
 #include "seed/SeedLoader.h"
-#include "services/Accounts.h"
-#include "services/Sessions.h"
-#include "services/TimeText.h"
+#include "services/access/Accounts.h"
+#include "services/access/Sessions.h"
+#include "services/rules/TimeText.h"
 #include "store/StoreFactory.h"
 
 #include <fstream>

@@ -6,9 +6,9 @@
 #include "security/Clock.h"
 #include "security/PasswordHasher.h"
 #include "seed/SeedLoader.h"
-#include "services/Accounts.h"
-#include "services/Backend.h"
-#include "services/OutboxSmsGateway.h"
+#include "services/access/Accounts.h"
+#include "services/api/Backend.h"
+#include "services/gateways/OutboxSmsGateway.h"
 #include "store/StoreFactory.h"
 
 #include <cstdio>

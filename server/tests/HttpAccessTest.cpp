@@ -1,6 +1,6 @@
 // Who may call what: every guarded operation refuses a missing token (401) and another
 // person's token (403) and serves its own person's (200); the open ones need no token.
-#include "services/SessionGuard.h"
+#include "services/access/SessionGuard.h"
 #include "support/HttpClient.h"
 #include "support/MultipartBody.h"
 #include "support/TestServer.h"

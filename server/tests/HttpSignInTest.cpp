@@ -1,6 +1,6 @@
 // Sign-in, SIM codes and PINs over HTTP: expiry, lock-outs, the resend limit, the PIN change.
-#include "services/People.h"
-#include "services/SignInService.h"
+#include "services/api/SignInService.h"
+#include "services/rules/People.h"
 #include "support/HttpClient.h"
 #include "support/TestServer.h"
 #include "support/XmlAnswer.h"

@@ -1,6 +1,6 @@
 // Applications, their multipart picture uploads read back from disk, the cash-out payment
 // and the mobile reload.
-#include "services/People.h"
+#include "services/rules/People.h"
 #include "support/HttpClient.h"
 #include "support/MultipartBody.h"
 #include "support/TestServer.h"

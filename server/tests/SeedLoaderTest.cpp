@@ -1,7 +1,7 @@
 // The demo seed loads whole; a faulty seed names its fault and leaves the store empty.
 #include "security/PasswordHasher.h"
 #include "seed/SeedLoader.h"
-#include "services/Accounts.h"
+#include "services/access/Accounts.h"
 #include "store/SqliteStore.h"
 #include "support/ManualClock.h"
 #include "support/TestServer.h"

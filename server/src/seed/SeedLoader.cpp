@@ -2,8 +2,8 @@
 
 #include "http/TextCheck.h"
 #include "security/Clock.h"
-#include "services/Accounts.h"
-#include "services/Collections.h"
+#include "services/access/Accounts.h"
+#include "services/rules/Collections.h"
 #include "store/Store.h"
 
 #include <simdjson.h>

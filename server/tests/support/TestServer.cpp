@@ -2,8 +2,8 @@
 
 #include "http/ServerLog.h"
 #include "seed/SeedLoader.h"
-#include "services/Accounts.h"
-#include "services/Sessions.h"
+#include "services/access/Accounts.h"
+#include "services/access/Sessions.h"
 #include "store/SqliteStore.h"
 
 #include <unistd.h>

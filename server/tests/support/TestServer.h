@@ -2,7 +2,7 @@
 
 #include "http/HttpServer.h"
 #include "security/PasswordHasher.h"
-#include "services/Backend.h"
+#include "services/api/Backend.h"
 #include "support/ManualClock.h"
 #include "support/RecordingSms.h"
 

@@ -1,4 +1,4 @@
-#include "services/Collections.h"
+#include "services/rules/Collections.h"
 
 #include "http/XmlWriter.h"
 

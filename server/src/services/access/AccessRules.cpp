@@ -1,6 +1,6 @@
-#include "services/AccessRules.h"
+#include "services/access/AccessRules.h"
 
-#include "services/ServicePaths.h"
+#include "services/api/ServicePaths.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "services/Backend.h"
+#include "services/api/Backend.h"
 
 namespace velmora {
 

@@ -1,9 +1,9 @@
-#include "services/SessionGuard.h"
+#include "services/access/SessionGuard.h"
 
 #include "http/HttpError.h"
 #include "http/MultipartForm.h"
 #include "http/Router.h"
-#include "services/People.h"
+#include "services/rules/People.h"
 
 #include <strings.h>
 #include <algorithm>

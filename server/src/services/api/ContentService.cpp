@@ -1,11 +1,11 @@
-#include "services/ContentService.h"
+#include "services/api/ContentService.h"
 
 #include "http/HttpError.h"
 #include "http/Router.h"
 #include "http/XmlWriter.h"
-#include "services/Collections.h"
-#include "services/ServicePaths.h"
-#include "services/SessionGuard.h"
+#include "services/access/SessionGuard.h"
+#include "services/api/ServicePaths.h"
+#include "services/rules/Collections.h"
 #include "store/Store.h"
 
 #include <array>

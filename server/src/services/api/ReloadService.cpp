@@ -1,12 +1,12 @@
-#include "services/ReloadService.h"
+#include "services/api/ReloadService.h"
 
 #include "http/HttpError.h"
 #include "http/Router.h"
 #include "security/Clock.h"
 #include "security/Secrets.h"
-#include "services/People.h"
-#include "services/ServicePaths.h"
-#include "services/TimeText.h"
+#include "services/api/ServicePaths.h"
+#include "services/rules/People.h"
+#include "services/rules/TimeText.h"
 #include "store/Store.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "services/People.h"
+#include "services/rules/People.h"
 
 #include "http/HttpError.h"
 

@@ -1,4 +1,4 @@
-#include "services/Sessions.h"
+#include "services/access/Sessions.h"
 
 #include "security/Clock.h"
 #include "security/Secrets.h"

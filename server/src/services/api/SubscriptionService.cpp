@@ -1,14 +1,14 @@
-#include "services/SubscriptionService.h"
+#include "services/api/SubscriptionService.h"
 
 #include "http/HttpError.h"
 #include "http/MultipartForm.h"
 #include "http/Router.h"
 #include "http/XmlWriter.h"
 #include "security/Clock.h"
-#include "services/Collections.h"
-#include "services/JpegCheck.h"
-#include "services/People.h"
-#include "services/ServicePaths.h"
+#include "services/api/ServicePaths.h"
+#include "services/rules/Collections.h"
+#include "services/rules/JpegCheck.h"
+#include "services/rules/People.h"
 
 #include <algorithm>
 #include <cctype>

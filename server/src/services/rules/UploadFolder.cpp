@@ -1,4 +1,4 @@
-#include "services/UploadFolder.h"
+#include "services/rules/UploadFolder.h"
 
 #include "security/Secrets.h"
 

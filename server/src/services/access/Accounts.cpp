@@ -1,4 +1,4 @@
-#include "services/Accounts.h"
+#include "services/access/Accounts.h"
 
 #include "http/TextCheck.h"
 #include "security/PasswordHasher.h"

@@ -1,4 +1,4 @@
-#include "services/TimeText.h"
+#include "services/rules/TimeText.h"
 
 #include <ctime>
 

@@ -1,8 +1,8 @@
-#include "services/OutboxSmsGateway.h"
+#include "services/gateways/OutboxSmsGateway.h"
 
 #include "http/ServerLog.h"
 #include "security/Clock.h"
-#include "services/TimeText.h"
+#include "services/rules/TimeText.h"
 
 #include <fstream>
 

@@ -3,7 +3,7 @@
 #include "http/Request.h"
 #include "http/Response.h"
 #include "services/ServiceContext.h"
-#include "services/UploadFolder.h"
+#include "services/rules/UploadFolder.h"
 #include "store/Store.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/SmsGateway.h"
+#include "services/gateways/SmsGateway.h"
 
 #include <filesystem>
 #include <mutex>

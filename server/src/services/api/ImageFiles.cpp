@@ -1,4 +1,4 @@
-#include "services/ImageFiles.h"
+#include "services/api/ImageFiles.h"
 
 #include "http/HttpError.h"
 #include "http/Router.h"

@@ -1,12 +1,12 @@
-#include "services/CrewRecordsService.h"
+#include "services/api/CrewRecordsService.h"
 
 #include "http/HttpError.h"
 #include "http/Router.h"
 #include "http/XmlWriter.h"
 #include "security/Clock.h"
-#include "services/Collections.h"
-#include "services/People.h"
-#include "services/ServicePaths.h"
+#include "services/api/ServicePaths.h"
+#include "services/rules/Collections.h"
+#include "services/rules/People.h"
 
 #include <array>
 

@@ -2,16 +2,16 @@
 
 #include "http/Router.h"
 #include "http/TopicNotifier.h"
-#include "services/ContentService.h"
-#include "services/CrewRecordsService.h"
-#include "services/ImageFiles.h"
-#include "services/MessengerService.h"
-#include "services/ReloadService.h"
 #include "services/ServiceContext.h"
-#include "services/SessionGuard.h"
-#include "services/Sessions.h"
-#include "services/SignInService.h"
-#include "services/SubscriptionService.h"
+#include "services/access/SessionGuard.h"
+#include "services/access/Sessions.h"
+#include "services/api/ContentService.h"
+#include "services/api/CrewRecordsService.h"
+#include "services/api/ImageFiles.h"
+#include "services/api/MessengerService.h"
+#include "services/api/ReloadService.h"
+#include "services/api/SignInService.h"
+#include "services/api/SubscriptionService.h"
 
 namespace velmora {
 

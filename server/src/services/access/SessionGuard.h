@@ -1,8 +1,8 @@
 #pragma once
 
 #include "http/Request.h"
-#include "services/AccessRules.h"
-#include "services/Sessions.h"
+#include "services/access/AccessRules.h"
+#include "services/access/Sessions.h"
 
 #include <map>
 #include <optional>

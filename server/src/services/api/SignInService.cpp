@@ -1,4 +1,4 @@
-#include "services/SignInService.h"
+#include "services/api/SignInService.h"
 
 #include "http/HttpError.h"
 #include "http/Router.h"
@@ -6,10 +6,10 @@
 #include "security/Clock.h"
 #include "security/PasswordHasher.h"
 #include "security/Secrets.h"
-#include "services/People.h"
-#include "services/ServicePaths.h"
-#include "services/Sessions.h"
-#include "services/SmsGateway.h"
+#include "services/access/Sessions.h"
+#include "services/api/ServicePaths.h"
+#include "services/gateways/SmsGateway.h"
+#include "services/rules/People.h"
 
 #include <algorithm>
 

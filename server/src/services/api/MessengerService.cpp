@@ -1,4 +1,4 @@
-#include "services/MessengerService.h"
+#include "services/api/MessengerService.h"
 
 #include "http/HttpError.h"
 #include "http/Router.h"
@@ -6,9 +6,9 @@
 #include "http/XmlWriter.h"
 #include "security/Clock.h"
 #include "security/Secrets.h"
-#include "services/People.h"
-#include "services/ServicePaths.h"
-#include "services/TimeText.h"
+#include "services/api/ServicePaths.h"
+#include "services/rules/People.h"
+#include "services/rules/TimeText.h"
 
 #include <algorithm>
 #include <cctype>

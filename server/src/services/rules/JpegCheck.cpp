@@ -1,4 +1,4 @@
-#include "services/JpegCheck.h"
+#include "services/rules/JpegCheck.h"
 
 #include <csetjmp>
 #include <cstdio>
