@@ -16,7 +16,9 @@ namespace {
 using namespace velmora;
 
 constexpr const char* kUsage =
-    "usage: velmora-admin --store sqlite:FILE|postgresql://... [--default-pin PIN] COMMAND\n"
+    "usage: velmora-admin [--config FILE] --store sqlite:FILE|postgresql://... [--default-pin PIN] COMMAND\n"
+    "  --config FILE: store and default-pin from the server's configuration file (its other keys are\n"
+    "  the server's); the command line wins\n"
     "  load-seed FILE                 load a seed file into an empty store\n"
     "  add-user --control-id ID --type crew|allottee --first NAME --last NAME [--middle NAME]\n"
     "           [--username NAME] [--sim NUMBER] [--fleet CODE] [--status CODE]\n"
@@ -76,9 +78,9 @@ void addUser(const CommandLine& line, Store& store, Accounts& accounts)
 int run(int argc, char** argv)
 {
     const CommandLine line(argc, argv,
-                           {"store", "default-pin", "control-id", "type", "first", "middle", "last", "username", "sim",
-                            "fleet", "status", "crew", "relation", "title", "body", "image-url"},
-                           {"no-reply"});
+                           {"config", "store", "default-pin", "control-id", "type", "first", "middle", "last",
+                            "username", "sim", "fleet", "status", "crew", "relation", "title", "body", "image-url"},
+                           {"no-reply"}, FileKeys{{"store", "default-pin"}, true});
     const std::string command = argument(line, 0, "command");
     if (command == "sms-outbox") {
         std::ifstream outbox(argument(line, 1, "outbox file"));

@@ -11,6 +11,7 @@
 #include "services/gateways/OutboxSmsGateway.h"
 #include "store/StoreFactory.h"
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -18,30 +19,39 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velmora-server --listen HOST:PORT --store sqlite:FILE|postgresql://... [--seed FILE]\n"
+    "usage: velmora-server [--config FILE] --listen HOST:PORT --store sqlite:FILE|postgresql://... [--seed FILE]\n"
     "                      [--sms-outbox FILE] [--uploads DIR] [--images DIR] [--threads N]\n"
-    "                      [--default-pin PIN] [--app-version VERSION] [--no-access-log]\n";
+    "                      [--default-pin PIN] [--app-version VERSION] [--no-access-log]\n"
+    "                      [--log-format text|json]\n"
+    "  every option but --config may also be a line \"name = value\" of the configuration file\n"
+    "  (switches: name = true|false); the command line wins\n";
 
-std::pair<std::string, unsigned short> splitListen(const std::string& listen)
+std::pair<std::string, unsigned short> splitListen(const velmora::CommandLine& line)
 {
+    const std::string listen = line.value("listen", "127.0.0.1:8080");
     const auto colon = listen.rfind(':');
-    if (colon == std::string::npos) throw velmora::UsageError("--listen must be HOST:PORT");
-    const int port = std::stoi(listen.substr(colon + 1));
-    if (port < 0 || port > 65535) throw velmora::UsageError("--listen: the port must be 0 to 65535");
-    return {listen.substr(0, colon), static_cast<unsigned short>(port)};
+    if (colon == std::string::npos) line.fail("listen", "must be HOST:PORT");
+    const std::string port = listen.substr(colon + 1);
+    int number = -1;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (error != std::errc() || end != port.data() + port.size() || number < 0 || number > 65535)
+        line.fail("listen", "the port must be 0 to 65535");
+    return {listen.substr(0, colon), static_cast<unsigned short>(number)};
 }
 
 int run(int argc, char** argv)
 {
     using namespace velmora;
-    const CommandLine line(
-        argc, argv,
-        {"listen", "store", "seed", "sms-outbox", "uploads", "images", "threads", "default-pin", "app-version"},
-        {"no-access-log"});
-    const auto [host, port] = splitListen(line.value("listen", "127.0.0.1:8080"));
-    const int threads = std::stoi(
-        line.value("threads", std::to_string(std::min(8u, std::max(2u, std::thread::hardware_concurrency())))));
-    if (threads < 1 || threads > 256) throw UsageError("--threads must be 1 to 256");
+    const CommandLine line(argc, argv,
+                           {"config", "listen", "store", "seed", "sms-outbox", "uploads", "images", "threads",
+                            "default-pin", "app-version", "log-format"},
+                           {"no-access-log"});
+    const auto [host, port] = splitListen(line);
+    const int threads = line.integer(
+        "threads", static_cast<int>(std::min(8u, std::max(2u, std::thread::hardware_concurrency()))), 1, 256);
+    const std::string logFormat = line.value("log-format", "text");
+    if (logFormat != "text" && logFormat != "json") line.fail("log-format", "must be text or json");
+    ServerLog::setFormat(logFormat == "json" ? ServerLog::Format::Json : ServerLog::Format::Text);
     ServerLog::setAccessEnabled(!line.has("no-access-log"));
     if (const auto raised = DescriptorLimit::raiseToHard())
         ServerLog::info("descriptor limit raised from " + std::to_string(raised->first) + " to " +
@@ -87,7 +97,8 @@ int main(int argc, char** argv)
         std::cerr << "velmora-server: " << error.what() << '\n' << kUsage;
         return 2;
     } catch (const std::exception& error) {
-        std::cerr << "velmora-server: " << error.what() << '\n';
+        // Through the log, so that a shipped JSON log holds the reason the server stopped.
+        velmora::ServerLog::error(std::string("velmora-server: ") + error.what());
         return 1;
     }
 }

@@ -4,6 +4,7 @@
 #include "support/XmlAnswer.h"
 
 #include <gtest/gtest.h>
+#include <simdjson.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,8 +16,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
+#include <vector>
 
 namespace velmora::test {
 namespace {
@@ -37,9 +42,27 @@ protected:
         }
         std::filesystem::remove_all(dir_);
     }
+    // The usual options: a fresh store with the demo seed, an outbox, two threads.
+    std::vector<std::string> standardOptions() const
+    {
+        return {"--listen",     "127.0.0.1:0",
+                "--store",      "sqlite:" + (dir_ / "s.sqlite").string(),
+                "--seed",       seedFile(),
+                "--sms-outbox", (dir_ / "outbox").string(),
+                "--threads",    "2"};
+    }
+    static std::string seedFile() { return (TestServer::sourceDir() / "seed" / "demo.json").string(); }
     // Starts the program, under a descriptor limit when one is given, and gives its first line.
     std::string start(std::optional<rlimit> descriptors = std::nullopt)
     {
+        return start(standardOptions(), descriptors);
+    }
+    std::string start(std::vector<std::string> options, std::optional<rlimit> descriptors = std::nullopt)
+    {
+        options.insert(options.begin(), "velmora-server");
+        std::vector<char*> argv;
+        for (auto& option : options) argv.push_back(option.data());
+        argv.push_back(nullptr);
         int out[2];
         EXPECT_EQ(pipe(out), 0);
         pid_ = fork();
@@ -47,11 +70,7 @@ protected:
             if (descriptors) setrlimit(RLIMIT_NOFILE, &*descriptors);
             dup2(out[1], STDOUT_FILENO);
             std::freopen((dir_ / "log").c_str(), "w", stderr);
-            const std::string store = "sqlite:" + (dir_ / "s.sqlite").string();
-            const std::string seed = (TestServer::sourceDir() / "seed" / "demo.json").string();
-            const std::string outbox = (dir_ / "outbox").string();
-            execl(VELMORA_SERVER_BINARY, "velmora-server", "--listen", "127.0.0.1:0", "--store", store.c_str(),
-                  "--seed", seed.c_str(), "--sms-outbox", outbox.c_str(), "--threads", "2", nullptr);
+            execv(VELMORA_SERVER_BINARY, argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -60,6 +79,47 @@ protected:
         while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
         close(out[0]);
         return line;
+    }
+    static unsigned short portOf(const std::string& first)
+    {
+        return static_cast<unsigned short>(std::stoi(first.substr(first.rfind(':') + 1)));
+    }
+    // Signs in with password, SIM code and PIN, and reads two pages; gives the session token.
+    std::string signInAndBrowse(unsigned short port)
+    {
+        HttpClient client(port);
+        const std::string vrds = "/QuorlinVRDSWebAPI/API/MobileApp/";
+        EXPECT_EQ(client.get(vrds + "GetUsernamePassword?Username=juan.delacruz&Password=Seafarer%232024").status, 200);
+        std::smatch code;
+        const std::string outbox = file("outbox");
+        EXPECT_TRUE(std::regex_search(outbox, code, std::regex("code is (\\d{5})"))) << outbox;
+        const auto valid =
+            client.get(vrds + "GetValidateSimCardWithCode?simCardNumber=09171234567&code=" + code.str(1));
+        const std::string token = XmlAnswer(valid.body).text("session_token");
+        EXPECT_EQ(token.size(), 64u) << valid.body;
+        client.setToken(token);
+        EXPECT_EQ(client.get(vrds + "GetValidatePIN?simsource=09171234567&pin=1234").status, 200);
+        EXPECT_EQ(client.get("/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021").status, 200);
+        EXPECT_EQ(client.get("/KDXMobileAPI/api/news/getall?page_number=0").status, 200);
+        return token;
+    }
+    // SIGTERM, and a clean exit.
+    void stop()
+    {
+        ASSERT_EQ(kill(pid_, SIGTERM), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+        pid_ = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    static void expectNoPersonalValues(const std::string& log, const std::string& token)
+    {
+        EXPECT_EQ(log.find("10021"), std::string::npos) << "no control id";
+        EXPECT_EQ(log.find("09171234567"), std::string::npos) << "no mobile number, not even the SMS's";
+        EXPECT_EQ(log.find("Seafarer"), std::string::npos);
+        EXPECT_EQ(log.find("juan"), std::string::npos);
+        EXPECT_EQ(log.find("pin=1234"), std::string::npos);
+        EXPECT_EQ(log.find(token), std::string::npos) << "the session token is never logged";
     }
     std::string file(const char* name) const
     {
@@ -75,39 +135,64 @@ TEST_F(ServerProgram, ServesOnAFreePortAndStopsCleanlyOnSigterm)
 {
     const std::string first = start();
     ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
-    const auto port = static_cast<unsigned short>(std::stoi(first.substr(first.rfind(':') + 1)));
-    std::string token;
-    {
-        HttpClient client(port);
-        const std::string vrds = "/QuorlinVRDSWebAPI/API/MobileApp/";
-        ASSERT_EQ(client.get(vrds + "GetUsernamePassword?Username=juan.delacruz&Password=Seafarer%232024").status, 200);
-        std::smatch code;
-        const std::string outbox = file("outbox");
-        ASSERT_TRUE(std::regex_search(outbox, code, std::regex("code is (\\d{5})"))) << outbox;
-        const auto valid =
-            client.get(vrds + "GetValidateSimCardWithCode?simCardNumber=09171234567&code=" + code.str(1));
-        token = XmlAnswer(valid.body).text("session_token");
-        ASSERT_EQ(token.size(), 64u) << valid.body;
-        client.setToken(token);
-        ASSERT_EQ(client.get(vrds + "GetValidatePIN?simsource=09171234567&pin=1234").status, 200);
-        ASSERT_EQ(client.get("/KDXMobileAPI/api/system/checkupdates?recipient_control_id=10021").status, 200);
-        ASSERT_EQ(client.get("/KDXMobileAPI/api/news/getall?page_number=0").status, 200);
-    }
-    ASSERT_EQ(kill(pid_, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
-    pid_ = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string token = signInAndBrowse(portOf(first));
+    ASSERT_NO_FATAL_FAILURE(stop());
 
     const std::string log = file("log");
     EXPECT_NE(log.find("checkupdates?recipient_control_id 200"), std::string::npos) << "names without values";
     EXPECT_NE(log.find("getall?page_number=0 200"), std::string::npos) << "the value of a harmless parameter";
-    EXPECT_EQ(log.find("10021"), std::string::npos) << "no control id";
-    EXPECT_EQ(log.find("09171234567"), std::string::npos) << "no mobile number, not even the SMS's";
-    EXPECT_EQ(log.find("Seafarer"), std::string::npos);
-    EXPECT_EQ(log.find("pin=1234"), std::string::npos);
-    EXPECT_EQ(log.find(token), std::string::npos) << "the session token is never logged";
+    expectNoPersonalValues(log, token);
     EXPECT_NE(file("outbox").find("to 09171234567: Your Velmora verification code is "), std::string::npos);
+}
+
+// A log shipper gets one JSON object a line, with the access line's fields and its rules.
+TEST_F(ServerProgram, JsonLogIsOneObjectALineWithTheAccessFields)
+{
+    auto options = standardOptions();
+    options.insert(options.end(), {"--log-format", "json"});
+    const std::string first = start(options);
+    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
+    const std::string token = signInAndBrowse(portOf(first));
+    HttpClient(portOf(first)).get("/odd\"path\\\xff\xc3\xa9");
+    ASSERT_NO_FATAL_FAILURE(stop());
+
+    const std::string log = file("log");
+    expectNoPersonalValues(log, token);
+    simdjson::dom::parser parser;
+    std::set<std::string> levels;
+    std::map<std::string, std::string> queries;
+    std::string odd;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        simdjson::dom::object object;
+        ASSERT_EQ(parser.parse(line).get(object), simdjson::SUCCESS) << line;
+        std::string_view time, level;
+        ASSERT_EQ(object["time"].get(time), simdjson::SUCCESS) << line;
+        EXPECT_TRUE(std::regex_match(std::string(time), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << line;
+        ASSERT_EQ(object["level"].get(level), simdjson::SUCCESS) << line;
+        levels.insert(std::string(level));
+        if (level != "access") {
+            std::string_view message;
+            EXPECT_EQ(object["message"].get(message), simdjson::SUCCESS) << line;
+            continue;
+        }
+        std::string_view method, path, query;
+        int64_t status = 0, bytes = -1, micros = -1;
+        ASSERT_EQ(object["method"].get(method), simdjson::SUCCESS) << line;
+        ASSERT_EQ(object["path"].get(path), simdjson::SUCCESS) << line;
+        ASSERT_EQ(object["status"].get(status), simdjson::SUCCESS) << line;
+        ASSERT_EQ(object["bytes"].get(bytes), simdjson::SUCCESS) << line;
+        ASSERT_EQ(object["micros"].get(micros), simdjson::SUCCESS) << line;
+        EXPECT_TRUE(method == "GET" && status >= 200 && bytes >= 0 && micros >= 0) << line;
+        if (object["query"].get(query) == simdjson::SUCCESS)
+            queries[std::string(path.substr(path.rfind('/') + 1))] = query;
+        if (path.starts_with("/odd")) odd = path;
+    }
+    EXPECT_EQ(odd, "/odd\"path\\\xef\xbf\xbd\xc3\xa9") << "quotes kept, a byte that is not UTF-8 replaced";
+    EXPECT_EQ(levels, (std::set<std::string>{"access", "info"}));
+    EXPECT_EQ(queries["checkupdates"], "recipient_control_id");
+    EXPECT_EQ(queries["getall"], "page_number=0");
+    EXPECT_EQ(queries["GetUsernamePassword"], "[hidden]");
 }
 
 // Idle connections past the descriptor limit: the server makes room by closing the ones idle the
@@ -117,7 +202,7 @@ TEST_F(ServerProgram, OutOfDescriptorsClosesTheOldestIdleAndServesOn)
     constexpr rlim_t kHard = 64;
     const std::string first = start(rlimit{32, kHard});
     ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
-    const auto port = static_cast<unsigned short>(std::stoi(first.substr(first.rfind(':') + 1)));
+    const auto port = portOf(first);
     const std::string limits = file(("/proc/" + std::to_string(pid_) + "/limits").c_str());
     EXPECT_TRUE(std::regex_search(limits, std::regex("Max open files +64 +64 ")))
         << "soft limit raised to the hard one";
@@ -153,6 +238,35 @@ TEST_F(ServerProgram, RefusesAnUnknownOptionWithUsage)
 {
     const int status = std::system((std::string(VELMORA_SERVER_BINARY) + " --lisen 1 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// Every option the program takes is a key of its configuration file, and the command line wins.
+TEST_F(ServerProgram, StartsFromItsConfigurationFileWithTheCommandLineWinning)
+{
+    const auto options = standardOptions();
+    std::ofstream conf(dir_ / "server.conf");
+    conf << "# as an operator would write it\nlisten = 127.0.0.1:1\nno-access-log = true\n";
+    for (std::size_t i = 2; i < options.size(); i += 2) conf << options[i].substr(2) << " = " << options[i + 1] << '\n';
+    conf.close();
+    const std::string first = start({"--config", (dir_ / "server.conf").string(), "--listen", "127.0.0.1:0"});
+    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first << file("log");
+    const auto port = portOf(first);
+    EXPECT_EQ(HttpClient(port).get("/KDXMobileAPI/api/news/getall?page_number=0").status, 200)
+        << "seeded from the file";
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    EXPECT_EQ(file("log").find("getall"), std::string::npos) << "the file's switch turned the access log off";
+}
+
+TEST_F(ServerProgram, ABadConfigurationValueNamesItsLineAndKey)
+{
+    std::ofstream(dir_ / "server.conf") << "store = sqlite:" << (dir_ / "s.sqlite").string() << "\nthreads = lots\n";
+    const std::string command = std::string(VELMORA_SERVER_BINARY) + " --config " + (dir_ / "server.conf").string() +
+                                " 2>" + (dir_ / "err").string();
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+    EXPECT_NE(file("err").find("server.conf line 2, threads: must be a whole number"), std::string::npos)
+        << file("err");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "http/ServerLog.h"
 
+#include "http/JsonText.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +17,9 @@ namespace velmora {
 namespace {
 
 std::atomic<bool> gAccessEnabled{true};
+std::atomic<bool> gJson{false};
+
+std::string eventLine(std::string_view level, std::string_view text);
 
 // Lines gather in memory and one thread writes them out: a request never waits for the
 // terminal or the disk, and under load many lines leave in one write. Should standard error
@@ -65,10 +70,9 @@ private:
             out.swap(pending_);
             const std::size_t dropped = std::exchange(dropped_, 0);
             lock.unlock();
-            if (dropped > 0) {
-                out += std::to_string(dropped);
-                out += " access lines dropped: standard error was not keeping up\n";
-            }
+            if (dropped > 0)
+                out += eventLine("error",
+                                 std::to_string(dropped) + " access lines dropped: standard error was not keeping up");
             std::fwrite(out.data(), 1, out.size(), stderr);
             std::fflush(stderr);
             out.clear();
@@ -101,15 +105,71 @@ std::string timestamp()
     return text;
 }
 
-void writeLine(std::string_view level, std::string_view text, bool droppable = false)
+// {"time":"...","level":"..." and the caller's fields, then the closing brace.
+std::string jsonStart(std::string_view level)
 {
-    std::string line = timestamp();
-    line += ' ';
+    std::string line = "{\"time\":\"" + timestamp() + "\",\"level\":\"";
     line += level;
-    line += ' ';
-    line += text;
+    line += '"';
+    return line;
+}
+
+void addField(std::string& line, std::string_view name, std::string_view value)
+{
+    line += ",\"";
+    line += name;
+    line += "\":";
+    JsonText::append(line, value);
+}
+
+void addNumber(std::string& line, std::string_view name, std::int64_t value)
+{
+    line += ",\"";
+    line += name;
+    line += "\":";
+    line += std::to_string(value);
+}
+
+std::string eventLine(std::string_view level, std::string_view text)
+{
+    std::string line;
+    if (gJson) {
+        line = jsonStart(level);
+        addField(line, "message", text);
+        line += '}';
+    } else {
+        line = timestamp();
+        line += ' ';
+        line += level;
+        line += ' ';
+        line += text;
+    }
     line += '\n';
-    lineWriter().add(line, droppable);
+    return line;
+}
+
+std::string accessLine(std::string_view method, std::string_view path, std::string_view shownQuery, int status,
+                       std::size_t bytes, std::int64_t micros)
+{
+    if (gJson) {
+        std::string line = jsonStart("access");
+        addField(line, "method", method);
+        addField(line, "path", path);
+        if (!shownQuery.empty()) addField(line, "query", shownQuery);
+        addNumber(line, "status", status);
+        addNumber(line, "bytes", static_cast<std::int64_t>(bytes));
+        addNumber(line, "micros", micros);
+        return line + "}\n";
+    }
+    std::string text(method);
+    text += ' ';
+    text += path;
+    if (!shownQuery.empty()) {
+        text += '?';
+        text += shownQuery;
+    }
+    text += ' ' + std::to_string(status) + ' ' + std::to_string(bytes) + "B " + std::to_string(micros) + "us";
+    return eventLine("access", text);
 }
 
 }  // namespace
@@ -119,29 +179,26 @@ void ServerLog::setAccessEnabled(bool enabled)
     gAccessEnabled = enabled;
 }
 
+void ServerLog::setFormat(Format format)
+{
+    gJson = format == Format::Json;
+}
+
 void ServerLog::info(std::string_view text)
 {
-    writeLine("info", text);
+    lineWriter().add(eventLine("info", text), false);
 }
 
 void ServerLog::error(std::string_view text)
 {
-    writeLine("error", text);
+    lineWriter().add(eventLine("error", text), false);
 }
 
 void ServerLog::access(std::string_view method, std::string_view path, std::string_view shownQuery, int status,
                        std::size_t bytes, std::int64_t micros)
 {
     if (!gAccessEnabled) return;
-    std::string line(method);
-    line += ' ';
-    line += path;
-    if (!shownQuery.empty()) {
-        line += '?';
-        line += shownQuery;
-    }
-    line += ' ' + std::to_string(status) + ' ' + std::to_string(bytes) + "B " + std::to_string(micros) + "us";
-    writeLine("access", line, true);
+    lineWriter().add(accessLine(method, path, shownQuery, status, bytes, micros), true);
 }
 
 }  // namespace velmora
