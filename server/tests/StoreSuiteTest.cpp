@@ -1,55 +1,18 @@
 // One suite for both stores: the guarded changes that must hold under concurrency, the
 // orderings the answers rely on, transactions and reopening.
-#include "store/PostgresStore.h"
-#include "store/SqliteStore.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
-#include <unistd.h>
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <thread>
 
 namespace velmora::test {
 namespace {
 
-enum class Engine { Sqlite, Postgres };
-
-class StoreSuite : public ::testing::TestWithParam<Engine> {
+class StoreSuite : public EngineFixture {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == Engine::Sqlite) {
-            dir_ = std::filesystem::temp_directory_path() / ("velmora-store-" + std::to_string(getpid()));
-            std::filesystem::remove_all(dir_);
-            std::filesystem::create_directories(dir_);
-            store_ = open();
-            return;
-        }
-        const char* conninfo = std::getenv("VELMORA_TEST_POSTGRES");
-        if (!conninfo) GTEST_SKIP() << "VELMORA_TEST_POSTGRES is not set; server/tests/with-postgres.sh sets it";
-        conninfo_ = conninfo;
-        PGconn* admin = PQconnectdb(conninfo);
-        ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
-        PQclear(PQexec(admin, "DROP SCHEMA public CASCADE"));
-        PQclear(PQexec(admin, "CREATE SCHEMA public"));
-        PQfinish(admin);
-        store_ = open();
-    }
-    void TearDown() override
-    {
-        store_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-    std::unique_ptr<Store> open()
-    {
-        if (GetParam() == Engine::Sqlite) return std::make_unique<SqliteStore>((dir_ / "store.sqlite").string(), 8);
-        return std::make_unique<PostgresStore>(conninfo_, 8);
-    }
-    Store& store() { return *store_; }
     static User person(const std::string& controlId, const std::string& sim, UserType type = UserType::Crew)
     {
         User user;
@@ -70,10 +33,6 @@ protected:
         for (int t = 0; t < threads; ++t) pool.emplace_back([&work, t] { work(t); });
         for (auto& thread : pool) thread.join();
     }
-
-    std::filesystem::path dir_;
-    std::string conninfo_;
-    std::unique_ptr<Store> store_;
 };
 
 TEST_P(StoreSuite, PeopleAreFoundByEachKeyAndKeysStayUnique)

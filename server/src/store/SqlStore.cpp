@@ -1,6 +1,7 @@
 #include "store/SqlStore.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace velmora {
@@ -86,6 +87,15 @@ constexpr std::string_view kUpdatePassword = "UPDATE users SET password_hash = ?
 constexpr std::string_view kUpdatePin = "UPDATE users SET pin_hash = ? WHERE control_id = ? RETURNING id";
 constexpr std::string_view kUpdatePinVerified = "UPDATE users SET pin_verified_at = ? WHERE control_id = ?";
 constexpr std::string_view kCountUsers = "SELECT COUNT(*) FROM users";
+// Every pattern must match somewhere in the person's keys and name; unused places hold '%'.
+const std::string kFindUsers = [] {
+    constexpr std::string_view haystack =
+        "lower(control_id || ' ' || COALESCE(sim_number, '') || ' ' || COALESCE(username, '') || ' ' ||"
+        " first_name || ' ' || middle_name || ' ' || last_name) LIKE lower(CAST(? AS TEXT)) ESCAPE '\\'";
+    std::string sql = std::string(kUserColumns) + "WHERE " + std::string(haystack);
+    for (std::size_t i = 1; i < Store::kMaxSearchPatterns; ++i) sql += " AND " + std::string(haystack);
+    return sql + " ORDER BY last_name, first_name, control_id LIMIT ?";
+}();
 
 constexpr std::string_view kInsertRelation =
     "INSERT INTO relations (kin_control_id, crew_control_id, relation) VALUES (?, ?, ?)";
@@ -101,6 +111,8 @@ constexpr std::string_view kClaimAttempt =
 constexpr std::string_view kLockOut =
     "UPDATE guess_limits SET tries = 0, locked_until = ? WHERE kind = ? AND subject = ?";
 constexpr std::string_view kClearAttempts = "DELETE FROM guess_limits WHERE kind = ? AND subject = ?";
+constexpr std::string_view kSelectGuessLimit =
+    "SELECT tries, locked_until FROM guess_limits WHERE kind = ? AND subject = ?";
 
 constexpr std::string_view kPutSimChallenge =
     "INSERT INTO sim_challenges (sim_number, code_hash, issued_at, expires_at, attempts, started_at, resends,"
@@ -139,6 +151,13 @@ constexpr std::string_view kTouchSession =
     "UPDATE sessions SET last_used_at = ? WHERE token_hash = ? AND last_used_at < ?";
 constexpr std::string_view kCountSessions = "SELECT COUNT(*) FROM sessions WHERE last_used_at >= ?";
 constexpr std::string_view kDeleteSessionsOf = "DELETE FROM sessions WHERE control_id = ? RETURNING token_hash";
+// A session's key is the head of its token's digest: enough to tell a person's phones apart,
+// too little to look the session up by.
+constexpr std::string_view kSelectSessionsOf =
+    "SELECT substr(token_hash, 1, 16), created_at, last_used_at FROM sessions WHERE control_id = ?"
+    " AND last_used_at >= ? ORDER BY last_used_at DESC, created_at DESC";
+constexpr std::string_view kDeleteSession =
+    "DELETE FROM sessions WHERE control_id = ? AND substr(token_hash, 1, 16) = ? RETURNING token_hash";
 
 constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (collection, owner, entry_key, fields) VALUES (?, ?, ?, ?) RETURNING id";
@@ -450,6 +469,17 @@ std::int64_t SqlStore::countUsers()
     return run(kCountUsers, {}).at(0).integer(0);
 }
 
+std::vector<User> SqlStore::findUsers(const std::vector<std::string>& patterns, std::int64_t limit)
+{
+    if (patterns.size() > kMaxSearchPatterns) throw std::invalid_argument("too many search patterns");
+    std::vector<SqlValue> values(kMaxSearchPatterns, SqlValue(std::string("%")));
+    std::copy(patterns.begin(), patterns.end(), values.begin());
+    values.emplace_back(limit);
+    std::vector<User> out;
+    for (const auto& row : run(kFindUsers, values)) out.push_back(readUser(row));
+    return out;
+}
+
 void SqlStore::addRelation(const Relation& relation)
 {
     run(kInsertRelation, {relation.kinControlId, relation.crewControlId, relation.relation});
@@ -485,6 +515,13 @@ void SqlStore::lockOut(const std::string& kind, const std::string& subject, std:
 void SqlStore::clearAttempts(const std::string& kind, const std::string& subject)
 {
     run(kClearAttempts, {kind, subject});
+}
+
+std::optional<GuessLimit> SqlStore::guessLimit(const std::string& kind, const std::string& subject)
+{
+    const auto rows = run(kSelectGuessLimit, {kind, subject});
+    if (rows.empty()) return std::nullopt;
+    return GuessLimit{static_cast<int>(rows.front().integer(0)), rows.front().integer(1)};
 }
 
 bool SqlStore::putSimChallenge(const SimChallenge& challenge, const SimCodeLimits& limits)
@@ -541,6 +578,19 @@ std::int64_t SqlStore::countSessions(std::int64_t usedSince)
 std::int64_t SqlStore::deleteSessionsOf(const std::string& controlId)
 {
     return static_cast<std::int64_t>(run(kDeleteSessionsOf, {controlId}).size());
+}
+
+std::vector<SessionRecord> SqlStore::sessionsOf(const std::string& controlId, std::int64_t usedSince)
+{
+    std::vector<SessionRecord> out;
+    for (const auto& row : run(kSelectSessionsOf, {controlId, usedSince}))
+        out.push_back(SessionRecord{row.text(0), row.integer(1), row.integer(2)});
+    return out;
+}
+
+bool SqlStore::deleteSession(const std::string& controlId, const std::string& key)
+{
+    return !run(kDeleteSession, {controlId, key}).empty();
 }
 
 std::int64_t SqlStore::addEntry(const std::string& collection, const std::string& owner, const Entry& entry)

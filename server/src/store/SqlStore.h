@@ -31,6 +31,7 @@ public:
     bool setPinHash(const std::string& controlId, const std::string& hash) override;
     void markPinVerified(const std::string& controlId, std::int64_t at) override;
     std::int64_t countUsers() override;
+    std::vector<User> findUsers(const std::vector<std::string>& patterns, std::int64_t limit) override;
 
     void addRelation(const Relation& relation) override;
     std::vector<Relation> relationsOfCrew(const std::string& crewControlId) override;
@@ -40,6 +41,7 @@ public:
                                     int maxAttempts) override;
     void lockOut(const std::string& kind, const std::string& subject, std::int64_t until) override;
     void clearAttempts(const std::string& kind, const std::string& subject) override;
+    std::optional<GuessLimit> guessLimit(const std::string& kind, const std::string& subject) override;
 
     bool putSimChallenge(const SimChallenge& challenge, const SimCodeLimits& limits) override;
     std::optional<SimChallenge> simChallenge(const std::string& simNumber) override;
@@ -52,6 +54,8 @@ public:
     void touchSession(const std::string& tokenHash, std::int64_t now, std::int64_t touchedBefore) override;
     std::int64_t countSessions(std::int64_t usedSince) override;
     std::int64_t deleteSessionsOf(const std::string& controlId) override;
+    std::vector<SessionRecord> sessionsOf(const std::string& controlId, std::int64_t usedSince) override;
+    bool deleteSession(const std::string& controlId, const std::string& key) override;
 
     std::int64_t addEntry(const std::string& collection, const std::string& owner, const Entry& entry) override;
     std::vector<Entry> entries(const std::string& collection, const std::string& owner, EntryOrder order,

@@ -59,6 +59,20 @@ struct Session {
     std::int64_t lastUsedAt = 0;
 };
 
+// A signed-in phone as the agency's staff see it: when it signed in and was last used. `key`
+// names the session without being its token or the token's whole digest.
+struct SessionRecord {
+    std::string key;
+    std::int64_t createdAt = 0;
+    std::int64_t lastUsedAt = 0;
+};
+
+// The wrong-guess count of one check (password, PIN) of one person.
+struct GuessLimit {
+    int tries = 0;
+    std::int64_t lockedUntil = 0;
+};
+
 struct Entry {
     std::string key;
     Fields fields;
@@ -140,6 +154,11 @@ public:
     virtual bool setPinHash(const std::string& controlId, const std::string& hash) = 0;
     virtual void markPinVerified(const std::string& controlId, std::int64_t at) = 0;
     virtual std::int64_t countUsers() = 0;
+    // People whose control id, SIM number, username or name holds every one of `patterns`
+    // (LIKE patterns with `\` as the escape, matched without regard to letter case; at most
+    // kMaxSearchPatterns), by last name, first name and control id.
+    static constexpr std::size_t kMaxSearchPatterns = 4;
+    virtual std::vector<User> findUsers(const std::vector<std::string>& patterns, std::int64_t limit) = 0;
 
     virtual void addRelation(const Relation& relation) = 0;
     virtual std::vector<Relation> relationsOfCrew(const std::string& crewControlId) = 0;
@@ -152,6 +171,7 @@ public:
                                             int maxAttempts) = 0;
     virtual void lockOut(const std::string& kind, const std::string& subject, std::int64_t until) = 0;
     virtual void clearAttempts(const std::string& kind, const std::string& subject) = 0;
+    virtual std::optional<GuessLimit> guessLimit(const std::string& kind, const std::string& subject) = 0;
 
     // SIM verification codes, one live code per SIM number; a code stays for its life, also
     // once confirmed (the user may confirm it again).
@@ -180,6 +200,10 @@ public:
     virtual std::int64_t countSessions(std::int64_t usedSince) = 0;
     // Signs a person out everywhere; gives the number of sessions ended.
     virtual std::int64_t deleteSessionsOf(const std::string& controlId) = 0;
+    // The person's sessions used since `usedSince`, most recently used first.
+    virtual std::vector<SessionRecord> sessionsOf(const std::string& controlId, std::int64_t usedSince) = 0;
+    // Ends the person's session of that key; false when the person has none of that key.
+    virtual bool deleteSession(const std::string& controlId, const std::string& key) = 0;
 
     // Ordered collections of records: feeds, crew records, catalogues, plans, modules.
     virtual std::int64_t addEntry(const std::string& collection, const std::string& owner, const Entry& entry) = 0;

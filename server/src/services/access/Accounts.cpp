@@ -54,7 +54,7 @@ void Accounts::setPassword(const std::string& controlId, const std::string& pass
     if (password.size() < 6) throw std::invalid_argument("a password needs at least 6 characters");
     if (!store_.setPasswordHash(controlId, hasher_.hash(password)))
         throw std::invalid_argument("no user with control id " + controlId);
-    store_.clearAttempts("password", controlId);
+    store_.clearAttempts(std::string(kPasswordChecks), controlId);
 }
 
 void Accounts::setPin(const std::string& controlId, const std::string& pin)
@@ -62,7 +62,7 @@ void Accounts::setPin(const std::string& controlId, const std::string& pin)
     if (!digitsOnly(pin, 4)) throw std::invalid_argument("a PIN must be 4 digits");
     if (!store_.setPinHash(controlId, hasher_.hash(pin)))
         throw std::invalid_argument("no user with control id " + controlId);
-    store_.clearAttempts("pin", controlId);
+    store_.clearAttempts(std::string(kPinChecks), controlId);
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include "store/Store.h"
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -12,6 +13,10 @@ class PasswordHasher;
 // Secrets are hashed here and exist in the clear nowhere else.
 class Accounts {
 public:
+    // The wrong-guess limits of the two secrets, per control id.
+    static constexpr std::string_view kPasswordChecks = "password";
+    static constexpr std::string_view kPinChecks = "pin";
+
     Accounts(Store& store, const PasswordHasher& hasher, std::string defaultPin);
 
     // `password` is needed when the user has a username; an empty `pin` means the factory default.

@@ -6,6 +6,7 @@
 #include "security/Clock.h"
 #include "security/PasswordHasher.h"
 #include "security/Secrets.h"
+#include "services/access/Accounts.h"
 #include "services/access/Sessions.h"
 #include "services/api/ServicePaths.h"
 #include "services/gateways/SmsGateway.h"
@@ -99,7 +100,8 @@ Response SignInService::login(const Request& request)
         (void)context_.hasher.verify(password, dummyHash_);
         return Response::xml(XmlWriter("Login").finish());
     }
-    if (!checkGuarded("password", user->controlId, password, user->passwordHash) || user->simNumber.empty())
+    if (!checkGuarded(std::string(Accounts::kPasswordChecks), user->controlId, password, user->passwordHash) ||
+        user->simNumber.empty())
         return Response::xml(XmlWriter("Login").finish());
     issueCode(user->simNumber, context_.clock.now());
     XmlWriter xml("Login");
@@ -146,7 +148,8 @@ Response SignInService::validatePin(const Request& request)
 {
     const User user = People::bySim(context_.store, request.params.require("simsource"));
     const std::string& pin = request.params.require("pin");
-    if (!checkGuarded("pin", user.controlId, pin, user.pinHash)) return verdict("PinValidation", "false");
+    if (!checkGuarded(std::string(Accounts::kPinChecks), user.controlId, pin, user.pinHash))
+        return verdict("PinValidation", "false");
     context_.store.markPinVerified(user.controlId, context_.clock.now());
     return verdict("PinValidation", "true");
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// What one change by the staff did, in words for the audit log: on whom (a control id, an
+// application, a news item ...) and what changed.
+struct DeskChange {
+    std::string subject;
+    std::string summary;
+
+    bool operator==(const DeskChange&) const = default;
+};
+
+}  // namespace velmora
