@@ -6,10 +6,12 @@
 #include "services/access/Accounts.h"
 #include "services/access/Sessions.h"
 #include "services/rules/TimeText.h"
+#include "store/SqliteBackup.h"
 #include "store/StoreFactory.h"
 
 #include <fstream>
 #include <iostream>
+#include <regex>
 
 namespace {
 
@@ -30,7 +32,11 @@ constexpr const char* kUsage =
     "  send-fleet-message --fleet CODE [--status CODE] --body TEXT [--no-reply]\n"
     "  sms-outbox FILE                list the texts the demo SMS gateway wrote\n"
     "  sessions                       count the live sign-in sessions\n"
-    "  end-sessions CONTROL_ID        sign a person out on every phone\n";
+    "  end-sessions CONTROL_ID        sign a person out on every phone\n"
+    "  backup FILE                    copy an SQLite store to a new FILE while servers run\n"
+    "                                 (PostgreSQL: prints the pg_dump command to use)\n"
+    "  restore FILE [--overwrite]     put a copy in place of the store; one that holds people\n"
+    "                                 is replaced only with --overwrite, with its servers stopped\n";
 
 // Secrets come on standard input so that they stay out of the process list and shell history.
 std::string secretFromInput(const char* what)
@@ -75,12 +81,58 @@ void addUser(const CommandLine& line, Store& store, Accounts& accounts)
     std::cout << "added " << type << " " << user.controlId << " with the factory-default PIN\n";
 }
 
+// A PostgreSQL URI as it may be shown: the password comes from ~/.pgpass or PGPASSWORD instead.
+std::string withoutPassword(const std::string& uri)
+{
+    std::string shown = std::regex_replace(uri, std::regex("^([a-z]+://[^:@/]*):[^@/]*@"), "$1@");
+    shown = std::regex_replace(shown, std::regex("([?&])password=[^&]*&?"), "$1");
+    while (shown.ends_with('&') || shown.ends_with('?')) shown.pop_back();
+    return shown;
+}
+
+// A word for a POSIX shell, in single quotes.
+std::string quoted(const std::string& word)
+{
+    return "'" + std::regex_replace(word, std::regex("'"), "'\\''") + "'";
+}
+
+// PostgreSQL has its own consistent online copy; this program does not wrap it.
+int postgresCopyAdvice(const std::string& command, const std::string& file, const std::string& spec)
+{
+    const std::string uri = quoted(withoutPassword(spec));
+    if (command == "backup")
+        std::cout << "PostgreSQL stores are copied with pg_dump, which reads one snapshot while servers run:\n"
+                  << "  pg_dump --format=custom --file=" << quoted(file) << ' ' << uri << '\n';
+    else
+        std::cout << "PostgreSQL stores are restored with pg_restore into an empty database, servers stopped:\n"
+                  << "  pg_restore --no-owner --exit-on-error --dbname=" << uri << ' ' << quoted(file) << '\n';
+    std::cout << "Give the password in ~/.pgpass or PGPASSWORD, not on the command line.\n";
+    std::cerr << "velmora-admin: nothing was copied\n";
+    return 1;
+}
+
+int copyCommand(const CommandLine& line, const std::string& command)
+{
+    const std::string file = argument(line, 1, command == "backup" ? "file for the copy" : "file of the copy");
+    const std::string spec = line.require("store");
+    const std::string store = StoreFactory::sqliteFile(spec);
+    if (store.empty()) return postgresCopyAdvice(command, file, spec);
+    if (command == "backup") {
+        SqliteBackup::save(store, file);
+        std::cout << "copied to " << file << " (schema version " << SqliteBackup::schemaVersion(file) << ")\n";
+    } else {
+        SqliteBackup::restore(file, store, line.has("overwrite"));
+        std::cout << "restored " << file << " into " << store << "\n";
+    }
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     const CommandLine line(argc, argv,
                            {"config", "store", "default-pin", "control-id", "type", "first", "middle", "last",
                             "username", "sim", "fleet", "status", "crew", "relation", "title", "body", "image-url"},
-                           {"no-reply"}, FileKeys{{"store", "default-pin"}, true});
+                           {"no-reply", "overwrite"}, FileKeys{{"store", "default-pin"}, true});
     const std::string command = argument(line, 0, "command");
     if (command == "sms-outbox") {
         std::ifstream outbox(argument(line, 1, "outbox file"));
@@ -88,6 +140,7 @@ int run(int argc, char** argv)
         std::cout << outbox.rdbuf();
         return 0;
     }
+    if (command == "backup" || command == "restore") return copyCommand(line, command);
     const auto store = StoreFactory::open(line.require("store"), 1);
     const SystemClock clock;
     const PasswordHasher hasher;

@@ -363,6 +363,11 @@ SqlStore::SqlStore(SqlDialect dialect, std::unique_ptr<ConnectionPool> pool)
     migrate();
 }
 
+std::int64_t SqlStore::schemaVersion()
+{
+    return static_cast<std::int64_t>(kMigrations.size());
+}
+
 void SqlStore::migrate()
 {
     inTransaction([this] {

@@ -21,6 +21,9 @@ struct SqlDialect {
 // schema on construction; every statement is a named constant with bound parameters.
 class SqlStore : public Store {
 public:
+    // The newest schema this build creates and understands.
+    static std::int64_t schemaVersion();
+
     void inTransaction(const std::function<void()>& work) override;
 
     std::int64_t addUser(const User& user) override;

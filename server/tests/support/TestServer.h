@@ -27,6 +27,8 @@ public:
     ManualClock& clock() { return clock_; }
     RecordingSms& sms() { return sms_; }
     [[nodiscard]] const std::filesystem::path& uploads() const { return uploads_; }
+    // The SQLite file of the store; its folder is the test's to use and is removed at the end.
+    [[nodiscard]] std::filesystem::path storeFile() const { return dir_ / "store.sqlite"; }
     // A fresh session token of that person, as a finished sign-in would give.
     std::string tokenFor(const std::string& controlId);
     // The graceful stop, as at SIGTERM; returns once the server has stopped.
