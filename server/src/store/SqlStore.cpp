@@ -245,6 +245,11 @@ constexpr std::string_view kInsertSubscription =
     " lock_in_period_id, fund_source_id, for_delivery, contact_person, contact_number, address_line_1,"
     " address_line_2, city, zip_code, handset_id, contract_duration, cash_out_method, or_number, created_at)"
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id";
+// An empty status matches every subscription.
+constexpr std::string_view kStatusIs = "WHERE (? = '' OR UPPER(status) = UPPER(?)) ";
+constexpr std::string_view kCountSubscriptionsInStatus = "SELECT COUNT(*) FROM subscriptions ";
+constexpr std::string_view kMoveSubscription =
+    "UPDATE subscriptions SET status = ? WHERE id = ? AND UPPER(status) = UPPER(?) RETURNING id";
 constexpr std::string_view kRecordCashOut =
     "UPDATE subscriptions SET cash_out_method = ?, or_number = ?, status = ? WHERE id = ? AND UPPER(status) = UPPER(?)"
     " RETURNING id";
@@ -787,6 +792,26 @@ std::optional<Subscription> SqlStore::subscription(std::int64_t id)
     const auto rows = run(sql, {id});
     if (rows.empty()) return std::nullopt;
     return readSubscription(rows.front());
+}
+
+std::vector<Subscription> SqlStore::subscriptionsInStatus(const std::string& status, std::int64_t limit)
+{
+    static const std::string sql =
+        std::string(kSubscriptionColumns) + std::string(kStatusIs) + "ORDER BY id DESC LIMIT ?";
+    std::vector<Subscription> out;
+    for (const auto& row : run(sql, {status, status, limit})) out.push_back(readSubscription(row));
+    return out;
+}
+
+std::int64_t SqlStore::countSubscriptionsInStatus(const std::string& status)
+{
+    static const std::string sql = std::string(kCountSubscriptionsInStatus) + std::string(kStatusIs);
+    return run(sql, {status, status}).at(0).integer(0);
+}
+
+bool SqlStore::moveSubscription(std::int64_t id, const std::string& fromStatus, const std::string& toStatus)
+{
+    return !run(kMoveSubscription, {toStatus, id, fromStatus}).empty();
 }
 
 bool SqlStore::recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,

@@ -90,6 +90,9 @@ public:
     std::int64_t addSubscription(const Subscription& subscription) override;
     std::vector<Subscription> subscriptionsOf(const std::string& controlId) override;
     std::optional<Subscription> subscription(std::int64_t id) override;
+    std::vector<Subscription> subscriptionsInStatus(const std::string& status, std::int64_t limit) override;
+    std::int64_t countSubscriptionsInStatus(const std::string& status) override;
+    bool moveSubscription(std::int64_t id, const std::string& fromStatus, const std::string& toStatus) override;
     bool recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,
                        const std::string& fromStatus, const std::string& toStatus) override;
 

@@ -253,6 +253,11 @@ public:
     virtual std::int64_t addSubscription(const Subscription& subscription) = 0;
     virtual std::vector<Subscription> subscriptionsOf(const std::string& controlId) = 0;
     virtual std::optional<Subscription> subscription(std::int64_t id) = 0;
+    // Newest first; every status when `status` is empty.
+    virtual std::vector<Subscription> subscriptionsInStatus(const std::string& status, std::int64_t limit) = 0;
+    virtual std::int64_t countSubscriptionsInStatus(const std::string& status) = 0;
+    // Moves a subscription from one status to another; false when it was not in `fromStatus`.
+    virtual bool moveSubscription(std::int64_t id, const std::string& fromStatus, const std::string& toStatus) = 0;
     // Moves a subscription from one status to another with its payment details; false when
     // it was not in the expected status.
     virtual bool recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,

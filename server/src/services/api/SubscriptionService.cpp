@@ -64,9 +64,9 @@ void SubscriptionService::addRoutes(Router& router)
     router.add("GET", ServicePaths::under(ServicePaths::kSubscriptions, "subscribe"),
                [this](const Request& r) { return subscribe(r); });
     router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "UploadSalaryCertificate"),
-               [this](const Request& r) { return uploadDocument("salary_certificate", r); });
+               [this](const Request& r) { return uploadDocument(UploadFolder::kSalaryCertificate, r); });
     router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "UploadLatestContract"),
-               [this](const Request& r) { return uploadDocument("latest_contract", r); });
+               [this](const Request& r) { return uploadDocument(UploadFolder::kLatestContract, r); });
     router.add("POST", ServicePaths::under(ServicePaths::kSubscriptions, "CashOutPayment"),
                [this](const Request& r) { return cashOut(r); });
 }
@@ -182,7 +182,7 @@ Response SubscriptionService::cashOut(const Request& request)
     const auto& picture = requireJpeg(form, "bank_deposit");
     if (upper(subscription.status) != kWaitingForPayment)
         throw HttpError(409, "this subscription is not waiting for payment");
-    uploads_.save(subscription.id, "bank_deposit", picture.data);
+    uploads_.save(subscription.id, UploadFolder::kDepositSlip, picture.data);
     if (!context_.store.recordCashOut(subscription.id, cashier ? "CASHIER RECEIPT" : "BANK DEPOSIT",
                                       cashier ? orNumber : std::string(), std::string(kWaitingForPayment),
                                       std::string(kPaymentUnderReview)))

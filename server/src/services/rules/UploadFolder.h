@@ -11,6 +11,11 @@ namespace velmora {
 // never the client's, and each file is replaced whole (written aside, then renamed).
 class UploadFolder {
 public:
+    // The pictures of an application.
+    static constexpr std::string_view kSalaryCertificate = "salary_certificate";
+    static constexpr std::string_view kLatestContract = "latest_contract";
+    static constexpr std::string_view kDepositSlip = "bank_deposit";
+
     explicit UploadFolder(std::filesystem::path root);
 
     [[nodiscard]] std::filesystem::path path(std::int64_t applicationId, std::string_view kind) const;
