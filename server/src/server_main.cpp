@@ -11,6 +11,7 @@
 #include "services/gateways/OutboxSmsGateway.h"
 #include "store/StoreFactory.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -66,8 +67,9 @@ int run(int argc, char** argv)
         seed.empty() ? std::filesystem::path() : std::filesystem::path(seed).parent_path() / "images";
     settings.imagesDir = line.value("images", defaultImages.string());
 
-    const auto store =
-        StoreFactory::open(line.value("store", "sqlite:velmora.sqlite"), static_cast<std::size_t>(threads) + 2);
+    const std::string storeSpec = line.value("store", "sqlite:velmora.sqlite");
+    const int serving = std::min(threads * StoreFactory::servingThreadsPerThread(storeSpec), 256);
+    const auto store = StoreFactory::open(storeSpec, static_cast<std::size_t>(serving) + 2);
     const SystemClock clock;
     const PasswordHasher hasher;
     Accounts accounts(*store, hasher, settings.defaultPin);
@@ -77,7 +79,7 @@ int run(int argc, char** argv)
     }
     OutboxSmsGateway sms(line.value("sms-outbox"));
     Backend backend(ServiceContext{*store, clock, sms, hasher, settings});
-    HttpServer server(backend.router(), backend.notifier(), ServerLimits{}, threads);
+    HttpServer server(backend.router(), backend.notifier(), ServerLimits{}, serving);
     const auto endpoint = server.listen(host, port);
     std::cout << "listening on " << endpoint.address().to_string() << ':' << endpoint.port() << std::endl;
     if (line.has("sms-outbox")) ServerLog::info("SMS codes go to " + line.value("sms-outbox"));

@@ -30,6 +30,11 @@ void bindValue(sqlite3_stmt* statement, int index, const SqlValue& value)
         sqlite3_bind_null(statement, index);
 }
 
+// SQLite's default page cache (2 MiB a connection) let the hot tables of a few thousand people
+// fall out of it, and each miss is a pread. Pages are kept only as they are read, so a small
+// store costs no more than its size; 32 MiB holds the hot pages of tens of thousands of people.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-32768";
+
 // Memory statistics take a process-wide mutex on every allocation; the server's threads would
 // queue on it. It must be switched off before SQLite initialises.
 void configureOnce()
@@ -55,7 +60,8 @@ SqliteHandle::SqliteHandle(const std::string& path)
     }
     // Writers of other processes are waited for instead of failing at once.
     sqlite3_busy_timeout(db_, 10000);
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON"})
+    for (const char* pragma :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON", kCacheSize})
         execute(pragma);
     // Prepared now, so that ending a transaction later (in a destructor too) never has to.
     prepared("ROLLBACK");
