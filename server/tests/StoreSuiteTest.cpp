@@ -194,6 +194,10 @@ TEST_P(StoreSuite, TheUpdateChecksSessionReadRefusesUnknownAndExpiredTokens)
     const auto nobody = store().sessionAndUpdateCounters("phone-a", 1000, "99999");
     ASSERT_TRUE(nobody);
     EXPECT_FALSE(nobody->counters);
+
+    // Counters read a moment before must not outlive a write.
+    store().addEntry("news", "", Entry{"", Fields{{"title", "two"}}});
+    EXPECT_EQ(store().sessionAndUpdateCounters("phone-a", 1000, "10021")->counters->news, 2);
 }
 
 TEST_P(StoreSuite, EntriesComeInTheirOrderWithPagesAndKeys)

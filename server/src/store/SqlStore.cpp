@@ -170,16 +170,26 @@ constexpr std::string_view kSelectEntry =
 constexpr std::string_view kCountEntries = "SELECT COUNT(*) FROM entries WHERE collection = ? AND owner = ?";
 
 // The session's columns as kSelectSession has them, then whether the person named exists and
-// their counters: one statement, so the update check costs PostgreSQL one round trip.
-constexpr std::string_view kSelectSessionAndUpdateCounters =
+// how many messages wait for them.
+constexpr std::string_view kSessionAndWaitingColumns =
     "SELECT s.control_id, COALESCE(u.sim_number, ''), s.last_used_at, CASE WHEN t.id IS NULL THEN 0 ELSE 1 END,"
-    " (SELECT COUNT(*) FROM messages WHERE recipient = t.control_id AND delivered = 0),"
-    " (SELECT COUNT(*) FROM entries WHERE collection = 'news' AND owner = ''),"
-    " (SELECT COUNT(*) FROM entries WHERE collection = 'promotions' AND owner = ''),"
-    " (SELECT COUNT(*) FROM entries WHERE collection = 'careers' AND owner = ''),"
-    " (SELECT fields FROM entries WHERE collection = 'privacy_policy' AND owner = '' ORDER BY id DESC LIMIT 1)"
+    " (SELECT COUNT(*) FROM messages WHERE recipient = t.control_id AND delivered = 0)";
+constexpr std::string_view kSessionAndPersonFrom =
     " FROM sessions s JOIN users u ON u.control_id = s.control_id LEFT JOIN users t ON t.control_id = ?"
     " WHERE s.token_hash = ? AND s.last_used_at >= ?";
+// The update counters every person shares.
+constexpr std::string_view kSharedCounterColumns =
+    "(SELECT COUNT(*) FROM entries WHERE collection = 'news' AND owner = ''),"
+    " (SELECT COUNT(*) FROM entries WHERE collection = 'promotions' AND owner = ''),"
+    " (SELECT COUNT(*) FROM entries WHERE collection = 'careers' AND owner = ''),"
+    " (SELECT fields FROM entries WHERE collection = 'privacy_policy' AND owner = '' ORDER BY id DESC LIMIT 1)";
+// All in one statement, so the update check costs a networked store one round trip.
+const std::string kSelectSessionAndUpdateCounters = std::string(kSessionAndWaitingColumns) + ", " +
+                                                    std::string(kSharedCounterColumns) +
+                                                    std::string(kSessionAndPersonFrom);
+const std::string kSelectSessionAndWaiting =
+    std::string(kSessionAndWaitingColumns) + std::string(kSessionAndPersonFrom);
+const std::string kSelectSharedCounters = "SELECT " + std::string(kSharedCounterColumns);
 
 // A repeated client id updates nothing that matters, so the row it names gives its id back.
 constexpr std::string_view kInsertMessage =
@@ -632,13 +642,20 @@ std::int64_t SqlStore::countEntries(const std::string& collection, const std::st
 std::optional<SessionCounters> SqlStore::sessionAndUpdateCounters(const std::string& tokenHash, std::int64_t usedSince,
                                                                   const std::string& controlId)
 {
-    const auto rows = run(kSelectSessionAndUpdateCounters, {controlId, tokenHash, usedSince});
+    // A local store pays nothing a statement, and the counters everyone shares, as a statement of
+    // their own, come from the memo of the read snapshot; over a network one statement is one round trip.
+    const bool shareCounters = dialect_.localStatements;
+    const auto rows = run(shareCounters ? kSelectSessionAndWaiting : kSelectSessionAndUpdateCounters,
+                          {controlId, tokenHash, usedSince});
     if (rows.empty()) return std::nullopt;
     const auto& row = rows.front();
     SessionCounters out{Session{row.text(0), row.text(1), row.integer(2)}, std::nullopt};
-    if (row.integer(3) != 0)
-        out.counters = UpdateCounters{row.integer(4), row.integer(5), row.integer(6), row.integer(7),
-                                      Fields::decode(row.text(8)).get("version")};
+    if (row.integer(3) == 0) return out;
+    const SqlRows shared = shareCounters ? run(kSelectSharedCounters, {}) : SqlRows{};
+    const SqlRow& counts = shareCounters ? shared.at(0) : row;
+    const std::size_t first = shareCounters ? 0 : 5;
+    out.counters = UpdateCounters{row.integer(4), counts.integer(first), counts.integer(first + 1),
+                                  counts.integer(first + 2), Fields::decode(counts.text(first + 3)).get("version")};
     return out;
 }
 

@@ -15,6 +15,7 @@ struct SqlDialect {
     std::string_view idColumn;    // an auto-numbered 64-bit primary key
     std::string_view schemaLock;  // run first in the migration transaction; empty when BEGIN already serialises
     std::string_view skipLocked;  // row-lock clause that skips rows other writers hold; empty without row locks
+    bool localStatements;         // a statement costs no round trip (the engine runs in this process)
 };
 
 // The store in plain SQL, shared by SqliteStore and PostgresStore. Creates and migrates its

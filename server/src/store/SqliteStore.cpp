@@ -6,7 +6,7 @@ namespace velmora {
 
 namespace {
 // SQLite has one writer at a time and no row locks.
-constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", "", ""};
+constexpr SqlDialect kSqlite{"INTEGER PRIMARY KEY AUTOINCREMENT", "", "", true};
 
 }  // namespace
 
