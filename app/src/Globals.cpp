@@ -178,6 +178,7 @@ void Globals::reset()
     pinValidator = nullptr;
     dialogBox = nullptr;
     loadingMessage = nullptr;
+    ServerAccess::setOverlay(nullptr);
     softKeyboard = nullptr;
     touchPointer = nullptr;
     for (auto* field : {&controlID, &smsNumber, &isCrew, &subscribed, &fleet_code, &status_code, &session_token})

@@ -5,9 +5,8 @@
 #include "UploadPostHelper.h"
 #include "network/AnswerNormaliser.h"
 #include "network/PendingRequest.h"
+#include "network/RequestOverlay.h"
 #include "platform/Services.h"
-#include "ui/DialogBox.h"
-#include "ui/LoadingMessage.h"
 
 #include <cstdio>
 #include <exception>
@@ -24,6 +23,14 @@ std::function<void()>& sessionEndedHandler()
     static std::function<void()> handler;
     return handler;
 }
+
+std::function<void(const std::string&)>& noticeHandler()
+{
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+RequestOverlay* gOverlay = nullptr;
 
 std::string bodyText(const platform::Bytes& body)
 {
@@ -46,8 +53,7 @@ void runContained(const ServerAccess::Callback& callback, const std::string& tex
 
 void dismissIfOwnedBy(const PendingRequestPtr& request)
 {
-    auto* overlay = Globals::loadingMessage;
-    if (overlay && overlay->targetLoader() == request) overlay->dismiss();
+    if (gOverlay) gOverlay->requestEnded(request);
 }
 
 // Adds the token to a request for the server root and gives the token sent ("" for none).
@@ -91,7 +97,7 @@ PendingRequestPtr send(platform::HttpRequest request, int holdSeconds,
         const bool sessionGone = !sentToken.empty() && sentToken != Globals::session_token;
         // Said before the request's own failure text, which the open dialog then keeps out: that
         // text would send the person to check a connection that works.
-        if (r.certificateRefused && Globals::dialogBox) Globals::dialogBox->displayMessage(kCertificateRefused, "");
+        if (r.certificateRefused && noticeHandler()) noticeHandler()(kCertificateRefused);
         if (onRoot && r.status == kUnauthorised)
             refused(sentToken);
         else if (!sessionGone)
@@ -137,6 +143,21 @@ void ServerAccess::setSessionEndedHandler(std::function<void()> handler)
     sessionEndedHandler() = std::move(handler);
 }
 
+void ServerAccess::setNoticeHandler(std::function<void(const std::string&)> handler)
+{
+    noticeHandler() = std::move(handler);
+}
+
+void ServerAccess::setOverlay(RequestOverlay* overlay)
+{
+    gOverlay = overlay;
+}
+
+RequestOverlay* ServerAccess::overlay()
+{
+    return gOverlay;
+}
+
 std::string ServerAccess::address(const std::string& url, const Variables& variables, bool fullURL)
 {
     std::string result = fullURL ? url : Globals::APIURL + url;
@@ -158,12 +179,9 @@ void ServerAccess::httpGet(const std::string& url, Callback success, Callback fa
             if (failed) failed(body);
         },
         variables, fullURL);
-    if (cancelMessage.empty() || !Globals::loadingMessage) return;
-    auto& overlay = *Globals::loadingMessage;
-    overlay.setVisible(false);
-    overlay.setCancelVisible(canCancel);
-    overlay.gotoLook(canCancel ? 1 : 2);
-    overlay.allowInterrupt(pending, cancelMessage);
+    if (cancelMessage.empty() || !gOverlay) return;
+    gOverlay->setCancellable(canCancel);
+    gOverlay->showFor(pending, cancelMessage);
 }
 
 PendingRequestPtr ServerAccess::httpGetWithStatus(const std::string& url, Callback success, StatusCallback failed,
@@ -199,15 +217,13 @@ void ServerAccess::uploadImage(const std::string& url, const platform::Image& pi
     const auto owner = std::make_shared<std::weak_ptr<PendingRequest>>();
     request.progress = [owner](std::int64_t sent, std::int64_t total) {
         const auto self = owner->lock();
-        if (self && Globals::loadingMessage)
-            Globals::loadingMessage->showProgress(self, static_cast<int>(sent * 100 / total));
+        if (self && gOverlay) gOverlay->showProgress(self, static_cast<int>(sent * 100 / total));
     };
     // The answer goes over as it came: uploads are not normalised.
     auto pending = send(std::move(request), 0, [success, failed](const platform::HttpResponse& r) {
         runContained(r.ok ? success : failed, bodyText(r.body));
     });
     *owner = pending;
-    if (cancelMessage.empty() || !Globals::loadingMessage) return;
-    Globals::loadingMessage->setVisible(false);
-    Globals::loadingMessage->allowInterrupt(pending, cancelMessage);
+    if (cancelMessage.empty() || !gOverlay) return;
+    gOverlay->showFor(pending, cancelMessage);
 }

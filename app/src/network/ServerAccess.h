@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class RequestOverlay;
+
 class ServerAccess {
 public:
     using Callback = std::function<void(const std::string&)>;
@@ -54,4 +56,9 @@ public:
     // Run once when the server root refuses the token that is held (after it is forgotten):
     // the log-out. Several refusals of the same token end the session once.
     static void setSessionEndedHandler(std::function<void()> handler);
+    // Tells the person what no request's callback says (a refused server certificate).
+    static void setNoticeHandler(std::function<void(const std::string&)> handler);
+    // The wait overlay requests with a message show; nullptr for none.
+    static void setOverlay(RequestOverlay* overlay);
+    static RequestOverlay* overlay();
 };

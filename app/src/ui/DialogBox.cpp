@@ -1,6 +1,7 @@
 #include "ui/DialogBox.h"
 
 #include "Globals.h"
+#include "network/ServerAccess.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "ui/ScrollableArea.h"
@@ -56,6 +57,10 @@ DialogBox::DialogBox()
     // Runs while the panel is on the stage; the listener lives on the panel itself.
     on(EventType::Frame, [this](Event&) { fade(); });
     Globals::dialogBox = this;
+    // Through the registration, so a box that is gone is never called.
+    ServerAccess::setNoticeHandler([](const std::string& message) {
+        if (Globals::dialogBox) Globals::dialogBox->displayMessage(message, "");
+    });
 }
 
 DialogBox::~DialogBox()

@@ -1,6 +1,7 @@
 #include "ui/LoadingMessage.h"
 
 #include "Globals.h"
+#include "network/ServerAccess.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 
@@ -16,11 +17,30 @@ LoadingMessage::LoadingMessage()
 {
     setVisible(false);
     Globals::loadingMessage = this;
+    ServerAccess::setOverlay(this);
 }
 
 LoadingMessage::~LoadingMessage()
 {
     if (Globals::loadingMessage == this) Globals::loadingMessage = nullptr;
+    if (ServerAccess::overlay() == this) ServerAccess::setOverlay(nullptr);
+}
+
+void LoadingMessage::setCancellable(bool on)
+{
+    setCancelVisible(on);
+    gotoLook(on ? 1 : 2);
+}
+
+void LoadingMessage::showFor(const PendingRequestPtr& request, const std::string& message)
+{
+    setVisible(false);
+    allowInterrupt(request, message);
+}
+
+void LoadingMessage::requestEnded(const PendingRequestPtr& request)
+{
+    if (targetLoader_ == request) dismiss();
 }
 
 void LoadingMessage::built()

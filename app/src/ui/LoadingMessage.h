@@ -5,6 +5,7 @@
 // meant for the screen beneath. Look 1 has a cancel button, look 2 does not.
 
 #include "network/PendingRequest.h"
+#include "network/RequestOverlay.h"
 #include "platform/display/Symbol.h"
 
 #include <string>
@@ -14,15 +15,19 @@ namespace platform {
 class TextField;
 }
 
-class LoadingMessage : public platform::Symbol {
+class LoadingMessage : public platform::Symbol, public RequestOverlay {
 public:
     LoadingMessage();
     ~LoadingMessage() override;
 
+    void setCancellable(bool on) override;
+    void showFor(const PendingRequestPtr& request, const std::string& message) override;
+    void requestEnded(const PendingRequestPtr& request) override;
+
     // Shows the overlay with `strMessage`; `loader` becomes the request it belongs to.
     void allowInterrupt(PendingRequestPtr loader, const std::string& strMessage);
     // The message followed by " N%", while `loader` is still the request the overlay belongs to.
-    void showProgress(const PendingRequestPtr& loader, int percent);
+    void showProgress(const PendingRequestPtr& loader, int percent) override;
     // Forgets the request and hides the overlay.
     void dismiss();
     PendingRequestPtr targetLoader() const { return targetLoader_; }
