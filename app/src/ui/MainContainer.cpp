@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "platform/display/Stage.h"
 #include "ui/DialogBox.h"
+#include "ui/PinValidator.h"
 #include "ui/ScreenContainer.h"
 #include "ui/SoftNumpad.h"
 #include "ui/TouchPointer.h"
@@ -15,6 +16,8 @@ MainContainer::MainContainer()
 {
     Globals::mainContainer = this;
     ServerAccess::setSessionEndedHandler([this] { endSession(); });
+    SoftNumpad::setClosedHandler([this] { resetY(); });
+    PinValidator::setPrivateHost(this);
     softKeyboard_ = std::make_shared<SoftKeyboard>();
     addChild(softKeyboard_);
     measureKeyboard_ = platform::services().keyboardHeight.get();
@@ -28,6 +31,8 @@ MainContainer::~MainContainer()
     if (Globals::mainContainer != this) return;
     Globals::mainContainer = nullptr;
     ServerAccess::setSessionEndedHandler(nullptr);
+    SoftNumpad::setClosedHandler(nullptr);
+    PinValidator::setPrivateHost(nullptr);
 }
 
 void MainContainer::firstShown()
@@ -62,8 +67,9 @@ void MainContainer::showLoginPage()
 {
     leavePage();
     page_ = Page::Login;
-    if (auto* st = stage()) st->setBackgroundColor(loginBackground);
+    if (auto* st = stage()) st->setBackgroundColor(LoginScreen::background);
     loginScreen_ = std::make_shared<LoginScreen>();
+    loginScreen_->setAppPageHandler([this] { showAppPage(); });
     // Pages lie beneath the soft keyboard component, which stays the container's top child.
     addChildAt(loginScreen_, 0);
 }
@@ -73,6 +79,7 @@ void MainContainer::showAppPage()
     leavePage();
     page_ = Page::App;
     screenContainer_ = std::make_shared<ScreenContainer>();
+    screenContainer_->setLoggedOutHandler([this] { showLoginPage(); });
     addChildAt(screenContainer_, 0);
 }
 

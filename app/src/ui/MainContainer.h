@@ -38,8 +38,6 @@ public:
     int keyboardAcquired() const { return keyboardAcquired_; }
     int ctr() const { return ctr_; }
 
-    static constexpr platform::Color loginBackground = 0x286185;
-
 private:
     void firstShown();
     void tick();

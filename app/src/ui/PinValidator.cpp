@@ -47,6 +47,20 @@ PinValidator::~PinValidator()
     if (Globals::pinValidator == this) Globals::pinValidator = nullptr;
 }
 
+namespace {
+platform::Container* gPrivateHost = nullptr;
+}  // namespace
+
+void PinValidator::setPrivateHost(platform::Container* host)
+{
+    gPrivateHost = host;
+}
+
+platform::Container* PinValidator::privateHost()
+{
+    return gPrivateHost;
+}
+
 std::shared_ptr<PinValidator> PinValidator::createPrivate()
 {
     PinValidator* const shared = Globals::pinValidator;

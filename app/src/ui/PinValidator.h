@@ -37,6 +37,10 @@ public:
 
     // A prompt of the layout's "PinValidator" that does not replace the shared one.
     static std::shared_ptr<PinValidator> createPrivate();
+    // Where a private prompt goes to lie above the module screens, as the shared one does:
+    // the main container, which installs itself; nullptr without it.
+    static void setPrivateHost(platform::Container* host);
+    static platform::Container* privateHost();
 
     // Opens the prompt (or re-opens it, replacing label, field and action) with an empty field.
     // The action runs with no argument...

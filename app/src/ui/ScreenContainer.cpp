@@ -8,7 +8,6 @@
 #include "platform/display/TextField.h"
 #include "ui/CrewRecordQuery.h"
 #include "ui/DialogBox.h"
-#include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
 #include "ui/screens/careers/CareersScreen.h"
 #include "ui/screens/documentChecklist/DocumentChecklistScreen.h"
@@ -250,7 +249,7 @@ void ScreenContainer::logOut()
     forgetUser();
     // Turning the page removes this container; keep it alive until the call returns.
     const auto keep = shared_from_this();
-    if (Globals::mainContainer) Globals::mainContainer->showLoginPage();
+    if (loggedOutHandler_) loggedOutHandler_();
 }
 
 std::string ScreenContainer::logOutQuestionFor(int unsent)

@@ -7,6 +7,7 @@
 #include "platform/display/Container.h"
 #include "platform/display/Symbol.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,8 @@ public:
     void onSidebarItemSelect(SidebarEvent* event = nullptr);
     // Forgets the user, then turns to the login page.
     void logOut();
+    // Turns to the login page after a log-out; the main container installs it.
+    void setLoggedOutHandler(std::function<void()> handler) { loggedOutHandler_ = std::move(handler); }
     // Empties the user's tables and the picture cache and forgets the session token. The
     // user's unsent messages may be kept for the same person's next sign-in.
     enum class Unsent { Drop, Keep };
@@ -81,6 +84,7 @@ private:
     PinValidator* pinValidator_ = nullptr;
     State state_ = State::Empty;
     platform::ElementPtr screen_;
+    std::function<void()> loggedOutHandler_;
     int sidebarListener_ = 0;
     bool setUpDone_ = false;
 };

@@ -3,7 +3,6 @@
 #include "Globals.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
-#include "ui/MainContainer.h"
 
 #include <vector>
 
@@ -36,9 +35,15 @@ void ignoringErrors(const F& callback)
     }
 }
 
-void resetMainContainer()
+std::function<void()>& closedHandler()
 {
-    if (Globals::mainContainer) Globals::mainContainer->resetY();
+    static std::function<void()> handler;
+    return handler;
+}
+
+void closed()
+{
+    if (const auto& handler = closedHandler()) handler();
 }
 
 }  // namespace
@@ -121,12 +126,17 @@ void SoftNumpad::onOk()
         if (target->text().empty()) target->setText(defaultValue_);
         currentTarget_.reset();
     }
-    resetMainContainer();
+    closed();
     isActive_ = false;
     // Taken out first, so a callback that attaches the numpad again keeps its new callback.
     auto callback = std::move(callFunction_);
     callFunction_ = nullptr;
     if (callback) ignoringErrors(callback);
+}
+
+void SoftNumpad::setClosedHandler(std::function<void()> handler)
+{
+    closedHandler() = std::move(handler);
 }
 
 void SoftNumpad::dismiss()
@@ -135,7 +145,7 @@ void SoftNumpad::dismiss()
     onPressFunction_ = nullptr;
     if (!isActive_) return;
     isActive_ = false;
-    resetMainContainer();
+    closed();
 }
 
 void SoftNumpad::onStagePress(platform::Point p)

@@ -31,6 +31,9 @@ public:
     void dismiss();
     // One frame of the slide and fade.
     void update();
+    // Run each time the numpad closes, so the keyboard's owner ends its measuring and clears
+    // the focus (the main container installs it).
+    static void setClosedHandler(std::function<void()> handler);
 
     bool isActive() const { return isActive_; }
     bool justActivated() const { return justActivated_; }

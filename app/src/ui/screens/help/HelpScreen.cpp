@@ -6,7 +6,6 @@
 #include "network/ContentApi.h"
 #include "platform/display/LayoutLibrary.h"
 #include "platform/display/Stage.h"
-#include "ui/MainContainer.h"
 #include "ui/PinValidator.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/help/HelpItem.h"
@@ -80,8 +79,8 @@ void HelpScreen::placePinValidator()
     pinValidator_->setVisible(false);
     pinValidator_->setWidth(Globals::screenWidth);
     pinValidator_->setScaleY(pinValidator_->scaleX());
-    if (Globals::mainContainer) {
-        Globals::mainContainer->addChild(pinValidator_);
+    if (platform::Container* above = PinValidator::privateHost()) {
+        above->addChild(pinValidator_);
     } else if (platform::Container* host = parent()) {
         host->addChildAt(pinValidator_, static_cast<std::size_t>(host->indexOf(this)) + 1);
     }

@@ -12,7 +12,6 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "ui/DialogBox.h"
-#include "ui/MainContainer.h"
 #include "ui/SoftNumpad.h"
 
 #include <cctype>
@@ -152,14 +151,14 @@ bool LoginScreen::restoreSession()
     RecordOwner::claim(Globals::controlID, true);
     fields_->setVisible(false);
     // A remembered user enters the app even when the module list cannot be fetched.
-    const auto enter = guarded<>([] { Globals::mainContainer->showAppPage(); });
+    const auto enter = guarded<>([this] { openAppPage(); });
     Globals::configureModules(enter, enter);
     return true;
 }
 
 void LoginScreen::showSigninPage()
 {
-    if (auto* st = stage()) st->setBackgroundColor(MainContainer::loginBackground);
+    if (auto* st = stage()) st->setBackgroundColor(background);
     // Zero rows, a damaged table of several or a user without a token: nobody is remembered any more.
     Globals::executeSQL(kDeleteUsers);
     fields_->setSigninHandler([this] { onSignin(); });
@@ -288,7 +287,12 @@ void LoginScreen::onModulesLoaded()
     Globals::executeSQL(kDropOthersUnsent, "0", {{":control_id", Globals::controlID}});
     insertWelcomeMessage();
     dismissNumpad();
-    Globals::mainContainer->showAppPage();
+    openAppPage();
+}
+
+void LoginScreen::openAppPage()
+{
+    if (appPageHandler_) appPageHandler_();
 }
 
 void LoginScreen::rememberUser()

@@ -20,6 +20,8 @@ class SimValidator;
 
 class LoginScreen : public platform::Container {
 public:
+    static constexpr platform::Color background = 0x286185;
+
     LoginScreen();
     ~LoginScreen() override;
 
@@ -36,6 +38,9 @@ public:
     // The Velmora Team contact and its unread welcome message.
     void insertWelcomeMessage();
 
+    // Turns to the app page once the user is in; the main container installs it.
+    void setAppPageHandler(std::function<void()> handler) { appPageHandler_ = std::move(handler); }
+
     bool isBusy() const { return isBusy_; }
     LoginFields& fields() const { return *fields_; }
     SimValidator& simValidator() const { return *simValidator_; }
@@ -51,6 +56,7 @@ private:
     void enterApp();
     void onModulesLoaded();
     void rememberUser();
+    void openAppPage();
 
     // A callback that runs `f` only while this screen is alive.
     template <class... Args>
@@ -60,6 +66,7 @@ private:
     platform::Element* background_ = nullptr;
     LoginFields* fields_ = nullptr;
     SimValidator* simValidator_ = nullptr;
+    std::function<void()> appPageHandler_;
     bool initialised_ = false;
     bool isBusy_ = false;
 };

@@ -498,7 +498,7 @@ TEST_F(LoginScreenTest, RestoreRules)
             EXPECT_TRUE(fields().visible());
             EXPECT_FALSE(panel().visible());
             EXPECT_TRUE(Globals::executeSQL("SELECT * FROM user_info").empty()) << "stale rows are deleted";
-            EXPECT_EQ(shell->stage().backgroundColor(), MainContainer::loginBackground);
+            EXPECT_EQ(shell->stage().backgroundColor(), LoginScreen::background);
         }
     }
 }
