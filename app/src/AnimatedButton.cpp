@@ -34,7 +34,7 @@ void AnimatedButton::startRipple()
     TouchPointer* pointer = Globals::touchPointer;
     // A ripple already running on this button is restarted by the pointer itself.
     if (!pointer || pointer->clippedBy() == this) return;
-    pointer->rippleOn(*this);
+    pointer->rippleOn(*this, clipShape(), trigger_);
 }
 
 void AnimatedButton::endRipple()

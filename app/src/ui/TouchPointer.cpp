@@ -1,7 +1,8 @@
 #include "ui/TouchPointer.h"
 
-#include "AnimatedButton.h"
 #include "Globals.h"
+
+#include <utility>
 
 using platform::Event;
 using platform::EventType;
@@ -30,10 +31,11 @@ void TouchPointer::clearClip()
     button_ = nullptr;
 }
 
-void TouchPointer::rippleOn(AnimatedButton& button)
+void TouchPointer::rippleOn(platform::Element& button, platform::ElementPtr clip, EventType trigger)
 {
     button_ = &button;
-    setMask(button.clipShape());
+    trigger_ = trigger;
+    setMask(std::move(clip));
     restart();
 }
 
@@ -66,12 +68,12 @@ void TouchPointer::advance(platform::Point pointer)
 
 void TouchPointer::passOn(Event& event)
 {
-    AnimatedButton* button = button_;
+    platform::Element* button = button_;
     if (!button) return;
     // The button's own ancestors and the stage hear it through the button, not twice.
     event.stopPropagation();
     Event copy{event.type};
     copy.stagePoint = event.stagePoint;
     button->dispatch(copy, true);
-    if (button_ == button && event.type == button->trigger()) restart();
+    if (button_ == button && event.type == trigger_) restart();
 }

@@ -1,13 +1,11 @@
 #pragma once
-// The touch ripple: one instance, topmost on the screen. An animated button clips it to its
-// own shape and starts it; the main container moves it to the finger and advances it each
-// frame. Because it follows the finger, a quick second touch may land on it instead of the
-// button beneath: everything that lands on it is passed on to that button.
+// The touch ripple: one instance, topmost on the screen. A button clips it to its own shape and
+// starts it; the main container moves it to the finger and advances it each frame. Because it
+// follows the finger, a quick second touch may land on it instead of the button beneath:
+// everything that lands on it is passed on to that button.
 
 #include "DisplayObject.h"
 #include "platform/display/Geometry.h"
-
-class AnimatedButton;
 
 class TouchPointer : public DisplayObject {
 public:
@@ -18,10 +16,11 @@ public:
     platform::Element* clip() const { return mask(); }
     // Drops the clipping shape.
     void clearClip();
-    AnimatedButton* clippedBy() const { return button_; }
+    platform::Element* clippedBy() const { return button_; }
 
-    // Confines the ripple to `button` and starts it at full opacity and scale 1.
-    void rippleOn(AnimatedButton& button);
+    // Confines the ripple to `clip` and starts it at full opacity and scale 1; touches that land
+    // on it go to `button`, and one of `trigger` starts it again.
+    void rippleOn(platform::Element& button, platform::ElementPtr clip, platform::EventType trigger);
     void restart();
     // Ends the ripple at once: unclipped, hidden, transparent.
     void stop();
@@ -35,5 +34,6 @@ protected:
 private:
     void passOn(platform::Event& event);
 
-    AnimatedButton* button_ = nullptr;
+    platform::Element* button_ = nullptr;
+    platform::EventType trigger_ = platform::EventType::Press;
 };
