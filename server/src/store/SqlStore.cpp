@@ -162,12 +162,16 @@ constexpr std::string_view kDeleteSession =
 constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (collection, owner, entry_key, fields) VALUES (?, ?, ?, ?) RETURNING id";
 constexpr std::string_view kSelectEntriesOldest =
-    "SELECT entry_key, fields FROM entries WHERE collection = ? AND owner = ? ORDER BY id LIMIT ? OFFSET ?";
+    "SELECT entry_key, fields, id FROM entries WHERE collection = ? AND owner = ? ORDER BY id LIMIT ? OFFSET ?";
 constexpr std::string_view kSelectEntriesNewest =
-    "SELECT entry_key, fields FROM entries WHERE collection = ? AND owner = ? ORDER BY id DESC LIMIT ? OFFSET ?";
+    "SELECT entry_key, fields, id FROM entries WHERE collection = ? AND owner = ? ORDER BY id DESC LIMIT ? OFFSET ?";
 constexpr std::string_view kSelectEntry =
-    "SELECT entry_key, fields FROM entries WHERE collection = ? AND owner = ? AND entry_key = ? ORDER BY id LIMIT 1";
+    "SELECT entry_key, fields, id FROM entries WHERE collection = ? AND owner = ? AND entry_key = ? ORDER BY id LIMIT "
+    "1";
 constexpr std::string_view kCountEntries = "SELECT COUNT(*) FROM entries WHERE collection = ? AND owner = ?";
+constexpr std::string_view kUpdateEntry =
+    "UPDATE entries SET entry_key = ?, fields = ? WHERE collection = ? AND id = ? RETURNING id";
+constexpr std::string_view kRemoveEntry = "DELETE FROM entries WHERE collection = ? AND id = ? RETURNING id";
 
 // The session's columns as kSelectSession has them, then whether the person named exists and
 // how many messages wait for them.
@@ -327,7 +331,7 @@ SimChallenge readChallenge(const SqlRow& row)
 
 Entry readEntry(const SqlRow& row)
 {
-    return Entry{row.text(0), Fields::decode(row.text(1))};
+    return Entry{row.text(0), Fields::decode(row.text(1)), row.integer(2)};
 }
 
 Subscription readSubscription(const SqlRow& row)
@@ -637,6 +641,16 @@ std::optional<Entry> SqlStore::entry(const std::string& collection, const std::s
 std::int64_t SqlStore::countEntries(const std::string& collection, const std::string& owner)
 {
     return run(kCountEntries, {collection, owner}).at(0).integer(0);
+}
+
+bool SqlStore::updateEntry(const std::string& collection, std::int64_t id, const Entry& entry)
+{
+    return !run(kUpdateEntry, {entry.key, entry.fields.encode(), collection, id}).empty();
+}
+
+bool SqlStore::removeEntry(const std::string& collection, std::int64_t id)
+{
+    return !run(kRemoveEntry, {collection, id}).empty();
 }
 
 std::optional<SessionCounters> SqlStore::sessionAndUpdateCounters(const std::string& tokenHash, std::int64_t usedSince,

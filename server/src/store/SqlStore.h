@@ -67,6 +67,8 @@ public:
     std::optional<Entry> entry(const std::string& collection, const std::string& owner,
                                const std::string& key) override;
     std::int64_t countEntries(const std::string& collection, const std::string& owner) override;
+    bool updateEntry(const std::string& collection, std::int64_t id, const Entry& entry) override;
+    bool removeEntry(const std::string& collection, std::int64_t id) override;
     std::optional<SessionCounters> sessionAndUpdateCounters(const std::string& tokenHash, std::int64_t usedSince,
                                                             const std::string& controlId) override;
 

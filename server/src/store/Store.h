@@ -76,6 +76,7 @@ struct GuessLimit {
 struct Entry {
     std::string key;
     Fields fields;
+    std::int64_t id = 0;  // given by the store when added; read back with the entry
 };
 
 enum class EntryOrder { Oldest, Newest };
@@ -212,6 +213,10 @@ public:
     virtual std::optional<Entry> entry(const std::string& collection, const std::string& owner,
                                        const std::string& key) = 0;
     virtual std::int64_t countEntries(const std::string& collection, const std::string& owner) = 0;
+    // Change or remove one entry of a collection in place, so it keeps its place in the order;
+    // false when the collection has no entry of that id.
+    virtual bool updateEntry(const std::string& collection, std::int64_t id, const Entry& entry) = 0;
+    virtual bool removeEntry(const std::string& collection, std::int64_t id) = 0;
     // Nothing when no person has that control id.
     // The live session of a token digest (as session() reads it) and, in the same read, the
     // update counters of `controlId` (nothing when no one has that id).
