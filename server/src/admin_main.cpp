@@ -1,5 +1,6 @@
 // velmora-admin: the back-end's admin work on a store, with no server running or beside one.
 #include "CommandLine.h"
+#include "console/StaffAccounts.h"
 #include "security/Clock.h"
 #include "security/PasswordHasher.h"
 #include "seed/SeedLoader.h"
@@ -36,7 +37,9 @@ constexpr const char* kUsage =
     "  backup FILE                    copy an SQLite store to a new FILE while servers run\n"
     "                                 (PostgreSQL: prints the pg_dump command to use)\n"
     "  restore FILE [--overwrite]     put a copy in place of the store; one that holds people\n"
-    "                                 is replaced only with --overwrite, with its servers stopped\n";
+    "                                 is replaced only with --overwrite, with its servers stopped\n"
+    "  add-staff NAME ROLE            a console account: viewer, operator or administrator;\n"
+    "                                 the password is read from standard input\n";
 
 // Secrets come on standard input so that they stay out of the process list and shell history.
 std::string secretFromInput(const char* what)
@@ -127,6 +130,19 @@ int copyCommand(const CommandLine& line, const std::string& command)
     return 0;
 }
 
+void addStaff(const CommandLine& line, Store& store, const PasswordHasher& hasher, const Clock& clock)
+{
+    const std::string name = argument(line, 1, "staff name");
+    const auto role = StaffAccounts::parseRole(argument(line, 2, "role"));
+    if (!role) throw UsageError("the role must be viewer, operator or administrator");
+    const std::string password = secretFromInput("password");
+    StaffAccounts(store, hasher, clock).add(name, *role, password, [&](const StaffMember& added) {
+        store.addAudit(AuditEntry{0, clock.now(), "velmora-admin", "staff.add", added.name,
+                                  std::string(StaffAccounts::roleName(added.role))});
+    });
+    std::cout << "added " << StaffAccounts::roleName(*role) << " " << name << "\n";
+}
+
 int run(int argc, char** argv)
 {
     const CommandLine line(argc, argv,
@@ -169,6 +185,8 @@ int run(int argc, char** argv)
         std::cout << "fleet message sent\n";
     } else if (command == "sessions") {
         std::cout << store->countSessions(clock.now() - Sessions::kLifetimeSeconds) << " live sessions\n";
+    } else if (command == "add-staff") {
+        addStaff(line, *store, hasher, clock);
     } else if (command == "end-sessions") {
         std::cout << store->deleteSessionsOf(argument(line, 1, "control id")) << " sessions ended\n";
     } else {

@@ -1,5 +1,6 @@
 // velmora-server: the reference back-end on one server root.
 #include "CommandLine.h"
+#include "console/ConsoleSite.h"
 #include "http/DescriptorLimit.h"
 #include "http/HttpServer.h"
 #include "http/ServerLog.h"
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -23,21 +25,36 @@ constexpr const char* kUsage =
     "usage: velmora-server [--config FILE] --listen HOST:PORT --store sqlite:FILE|postgresql://... [--seed FILE]\n"
     "                      [--sms-outbox FILE] [--uploads DIR] [--images DIR] [--threads N]\n"
     "                      [--default-pin PIN] [--app-version VERSION] [--no-access-log]\n"
-    "                      [--log-format text|json]\n"
+    "                      [--log-format text|json] [--console-listen HOST:PORT|off] [--console-behind-tls]\n"
     "  every option but --config may also be a line \"name = value\" of the configuration file\n"
     "  (switches: name = true|false); the command line wins\n";
 
-std::pair<std::string, unsigned short> splitListen(const velmora::CommandLine& line)
+std::pair<std::string, unsigned short> splitListen(const velmora::CommandLine& line, const std::string& name,
+                                                   const std::string& fallback)
 {
-    const std::string listen = line.value("listen", "127.0.0.1:8080");
+    const std::string listen = line.value(name, fallback);
     const auto colon = listen.rfind(':');
-    if (colon == std::string::npos) line.fail("listen", "must be HOST:PORT");
+    if (colon == std::string::npos) line.fail(name, "must be HOST:PORT");
     const std::string port = listen.substr(colon + 1);
     int number = -1;
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
     if (error != std::errc() || end != port.data() + port.size() || number < 0 || number > 65535)
-        line.fail("listen", "the port must be 0 to 65535");
+        line.fail(name, "the port must be 0 to 65535");
     return {listen.substr(0, colon), static_cast<unsigned short>(number)};
+}
+
+// The console is for the agency's own network: a listener other than the app's, loopback unless
+// told otherwise. A server asked for a free port (tests, ./run) gets a free one for the console
+// too, so that servers side by side never contend for the default.
+std::optional<std::pair<std::string, unsigned short>> consoleAddress(const velmora::CommandLine& line,
+                                                                     const std::string& apiHost, unsigned short apiPort)
+{
+    const std::string fallback = apiPort == 0 ? "127.0.0.1:0" : "127.0.0.1:8090";
+    if (line.value("console-listen", fallback) == "off") return std::nullopt;
+    auto address = splitListen(line, "console-listen", fallback);
+    if (address.second != 0 && address.second == apiPort && (address.first == apiHost || apiHost == "0.0.0.0"))
+        line.fail("console-listen", "must differ from listen: the app's address never serves the console");
+    return address;
 }
 
 int run(int argc, char** argv)
@@ -45,9 +62,10 @@ int run(int argc, char** argv)
     using namespace velmora;
     const CommandLine line(argc, argv,
                            {"config", "listen", "store", "seed", "sms-outbox", "uploads", "images", "threads",
-                            "default-pin", "app-version", "log-format"},
-                           {"no-access-log"});
-    const auto [host, port] = splitListen(line);
+                            "default-pin", "app-version", "log-format", "console-listen"},
+                           {"no-access-log", "console-behind-tls"});
+    const auto [host, port] = splitListen(line, "listen", "127.0.0.1:8080");
+    const auto consoleAt = consoleAddress(line, host, port);
     const int threads = line.integer(
         "threads", static_cast<int>(std::min(8u, std::max(2u, std::thread::hardware_concurrency()))), 1, 256);
     const std::string logFormat = line.value("log-format", "text");
@@ -78,13 +96,33 @@ int run(int argc, char** argv)
         ServerLog::info(loaded ? "seed loaded from " + seed : "store already holds data; seed " + seed + " not loaded");
     }
     OutboxSmsGateway sms(line.value("sms-outbox"));
-    Backend backend(ServiceContext{*store, clock, sms, hasher, settings});
+    const ServiceContext services{*store, clock, sms, hasher, settings};
+    Backend backend(services);
     HttpServer server(backend.router(), backend.notifier(), ServerLimits{}, serving);
     const auto endpoint = server.listen(host, port);
     std::cout << "listening on " << endpoint.address().to_string() << ':' << endpoint.port() << std::endl;
     if (line.has("sms-outbox")) ServerLog::info("SMS codes go to " + line.value("sms-outbox"));
+
+    ConsoleSite console(services, ConsoleSettings{line.has("console-behind-tls")});
+    std::optional<HttpServer> consoleServer;
+    std::thread consoleThread;
+    if (consoleAt) {
+        consoleServer.emplace(console.router(), console.notifier(), ServerLimits{}, 2);
+        const auto consoleEndpoint = consoleServer->listen(consoleAt->first, consoleAt->second);
+        // To the log, not standard output: callers read only the first line there.
+        ServerLog::info("console on " + consoleEndpoint.address().to_string() + ':' +
+                        std::to_string(consoleEndpoint.port()));
+        if (!consoleEndpoint.address().is_loopback())
+            ServerLog::info("the console listens beyond this machine; keep it behind the agency's TLS front");
+        consoleServer->stopOnSignals();
+        consoleThread = std::thread([&] { consoleServer->run(); });
+    }
     server.stopOnSignals();
     server.run();
+    if (consoleServer) {
+        consoleServer->stop();
+        consoleThread.join();
+    }
     ServerLog::info("stopped");
     return 0;
 }

@@ -1,4 +1,5 @@
 // The velmora-server program itself: first line, serving, graceful stop, no secrets in its log.
+#include "support/ConsoleBrowser.h"
 #include "support/HttpClient.h"
 #include "support/TestServer.h"
 #include "support/XmlAnswer.h"
@@ -21,6 +22,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace velmora::test {
@@ -232,6 +234,46 @@ TEST_F(ServerProgram, OutOfDescriptorsClosesTheOldestIdleAndServesOn)
     for (auto at = log.find("accept: "); at != std::string::npos; at = log.find("accept: ", at + 1)) ++acceptLines;
     EXPECT_GE(acceptLines, 1) << "the limit was reached";
     EXPECT_LE(acceptLines, seconds.count() + 2) << "at most one accept line a second";
+}
+
+TEST_F(ServerProgram, ServesTheConsoleOnALoopbackListenerOfItsOwnToStaffAddedByTheAdminTool)
+{
+    const std::string first = start();
+    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
+    const auto apiPort = static_cast<unsigned short>(std::stoi(first.substr(first.rfind(':') + 1)));
+    std::smatch console;
+    for (int i = 0; i < 100; ++i) {
+        const std::string log = file("log");
+        if (std::regex_search(log, console, std::regex("console on 127\\.0\\.0\\.1:(\\d+)"))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(console.empty()) << file("log");
+    const auto consolePort = static_cast<unsigned short>(std::stoi(console.str(1)));
+    EXPECT_NE(consolePort, apiPort);
+    EXPECT_EQ(HttpClient(apiPort).get("/signin").status, 404);
+
+    const std::string store = "sqlite:" + (dir_ / "s.sqlite").string();
+    const std::string admin = std::string(VELMORA_ADMIN_BINARY) + " --store " + store;
+    EXPECT_EQ(
+        std::system(("echo 'a long staff secret' | " + admin + " add-staff rosa.reyes operator >/dev/null").c_str()),
+        0);
+    EXPECT_NE(std::system(("echo short | " + admin + " add-staff rosa.two operator 2>/dev/null").c_str()), 0)
+        << "a short password is refused";
+    EXPECT_NE(std::system(("echo 'a long staff secret' | " + admin + " add-staff rosa.two boss 2>/dev/null").c_str()),
+              0)
+        << "an unknown role is refused";
+    ConsoleBrowser browser(consolePort);
+    EXPECT_EQ(browser.signIn("rosa.reyes", "a long staff secret").location, "/");
+    EXPECT_NE(browser.get("/").body.find("rosa.reyes (operator)"), std::string::npos);
+}
+
+TEST_F(ServerProgram, ConsoleNeverSharesTheApiAddress)
+{
+    const std::string binary = VELMORA_SERVER_BINARY;
+    const std::string store = " --store sqlite:" + (dir_ / "t.sqlite").string();
+    const int same =
+        std::system((binary + store + " --listen 127.0.0.1:8181 --console-listen 127.0.0.1:8181 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(same), 2);
 }
 
 TEST_F(ServerProgram, RefusesAnUnknownOptionWithUsage)

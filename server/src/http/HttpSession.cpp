@@ -164,6 +164,7 @@ void HttpSession::answer()
     pending_ = Pending{std::string(target),
                        std::string(request[http::field::content_type]),
                        std::string(request[http::field::authorization]),
+                       std::string(request[http::field::cookie]),
                        request.keep_alive(),
                        request.body().empty(),
                        std::nullopt};
@@ -173,9 +174,9 @@ void HttpSession::answer()
 void HttpSession::run(std::string body, bool rerun)
 {
     const std::uint64_t seen = notifier_.sequence();
-    // The Authorization header goes to the router only; no log line ever takes a header.
+    // The Authorization and Cookie headers go to the router only; no log line ever takes a header.
     Response response = router_.handle(logMethod_, pending_.target, pending_.contentType, pending_.authorization,
-                                       std::move(body), rerun);
+                                       std::move(body), rerun, pending_.cookie);
     if (response.hold && mayHold(*response.hold)) return hold(response.hold->topic, seen);
     send(std::move(response), pending_.keepAlive);
 }
@@ -250,6 +251,7 @@ void HttpSession::send(Response response, bool keepAlive)
     response_.set(http::field::content_type, response.contentType);
     if (!response.allow.empty()) response_.set(http::field::allow, response.allow);
     if (!response.wwwAuthenticate.empty()) response_.set(http::field::www_authenticate, response.wwwAuthenticate);
+    for (const auto& [name, value] : response.headers) response_.insert(name, value);
     response_.keep_alive(keepAlive && !closing_);
     response_.body() = std::move(response.body);
     encode();

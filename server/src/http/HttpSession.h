@@ -87,7 +87,7 @@ private:
     // What running the request again needs; the body goes to the first run, so only a request
     // without one is held.
     struct Pending {
-        std::string target, contentType, authorization;
+        std::string target, contentType, authorization, cookie;
         bool keepAlive = false;
         bool bodyless = false;
         std::optional<std::chrono::steady_clock::time_point> holdUntil;

@@ -14,6 +14,7 @@ struct Request {
     QueryParams params;
     std::string contentType;
     std::string authorization;  // the Authorization header as sent; empty when none
+    std::string cookie;         // the Cookie header as sent; empty when none
     std::string body;
     // Run again while held (Response::Hold): what the first run wrote is written already.
     bool rerun = false;

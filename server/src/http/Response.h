@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -26,6 +27,8 @@ struct Response {
     // Called once the answer has been written to the socket (true) or could not be (false).
     std::function<void(bool written)> onSent;
     std::optional<Hold> hold;
+    // Further headers as they are written (Location, Set-Cookie ...), for pages rather than the app's answers.
+    std::vector<std::pair<std::string, std::string>> headers;
 
     static Response xml(std::string body)
     {

@@ -73,7 +73,7 @@ Response Router::dispatch(const Request& request) const
 }
 
 Response Router::handle(std::string method, std::string_view target, std::string contentType, std::string authorization,
-                        std::string body, bool rerun) const
+                        std::string body, bool rerun, std::string cookie) const
 {
     try {
         Request request;
@@ -84,6 +84,7 @@ Response Router::handle(std::string method, std::string_view target, std::string
         request.params = QueryParams::parse(request.query);
         request.contentType = std::move(contentType);
         request.authorization = std::move(authorization);
+        request.cookie = std::move(cookie);
         request.body = std::move(body);
         request.rerun = rerun;
         return dispatch(request);

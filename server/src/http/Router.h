@@ -34,7 +34,8 @@ public:
 
     // The whole answer to one request, from its raw parts; never throws.
     [[nodiscard]] Response handle(std::string method, std::string_view target, std::string contentType,
-                                  std::string authorization, std::string body, bool rerun = false) const;
+                                  std::string authorization, std::string body, bool rerun = false,
+                                  std::string cookie = {}) const;
     [[nodiscard]] bool hasSecretQuery(std::string_view path) const;
 
 private:

@@ -70,6 +70,17 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         "ALTER TABLE sim_challenges ADD COLUMN day_started_at BIGINT NOT NULL DEFAULT 0",
         "ALTER TABLE sim_challenges ADD COLUMN day_codes BIGINT NOT NULL DEFAULT 0",
     },
+    {
+        // The agency's staff and what they did in the console. Wrong passwords count in
+        // guess_limits (kind "staff"), keyed by the name typed, known or not.
+        "CREATE TABLE staff (id {id}, name TEXT NOT NULL UNIQUE, role BIGINT NOT NULL, password_hash TEXT NOT NULL,"
+        " disabled BIGINT NOT NULL DEFAULT 0, created_at BIGINT NOT NULL)",
+        "CREATE TABLE staff_sessions (token_hash TEXT PRIMARY KEY, staff_id BIGINT NOT NULL REFERENCES staff (id),"
+        " created_at BIGINT NOT NULL, expires_at BIGINT NOT NULL)",
+        "CREATE INDEX staff_sessions_member ON staff_sessions (staff_id)",
+        "CREATE TABLE audit_log (id {id}, at BIGINT NOT NULL, staff_name TEXT NOT NULL, action TEXT NOT NULL,"
+        " subject TEXT NOT NULL, detail TEXT NOT NULL)",
+    },
 };
 
 constexpr std::string_view kCreateVersionTable = "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)";
@@ -267,6 +278,31 @@ constexpr std::string_view kMoveSubscription =
 constexpr std::string_view kRecordCashOut =
     "UPDATE subscriptions SET cash_out_method = ?, or_number = ?, status = ? WHERE id = ? AND UPPER(status) = UPPER(?)"
     " RETURNING id";
+
+constexpr std::string_view kCountSubscriptionsWithStatus =
+    "SELECT COUNT(*) FROM subscriptions WHERE UPPER(status) = UPPER(?)";
+constexpr std::string_view kCountAllWaitingMessages = "SELECT COUNT(*) FROM messages WHERE delivered = 0";
+
+constexpr std::string_view kSelectStaffByName =
+    "SELECT id, name, role, password_hash, disabled, created_at FROM staff WHERE name = ?";
+constexpr std::string_view kSelectStaffMembers =
+    "SELECT id, name, role, password_hash, disabled, created_at FROM staff ORDER BY name";
+constexpr std::string_view kInsertStaff =
+    "INSERT INTO staff (name, role, password_hash, disabled, created_at) VALUES (?, ?, ?, ?, ?) RETURNING id";
+constexpr std::string_view kUpdateStaffDisabled = "UPDATE staff SET disabled = ? WHERE name = ? RETURNING id";
+constexpr std::string_view kDropExpiredStaffSessions = "DELETE FROM staff_sessions WHERE expires_at <= ?";
+constexpr std::string_view kInsertStaffSession =
+    "INSERT INTO staff_sessions (token_hash, staff_id, created_at, expires_at) VALUES (?, ?, ?, ?)";
+constexpr std::string_view kSelectStaffSession =
+    "SELECT m.id, m.name, m.role, m.password_hash, m.disabled, m.created_at FROM staff_sessions s"
+    " JOIN staff m ON m.id = s.staff_id WHERE s.token_hash = ? AND s.expires_at > ? AND m.disabled = 0";
+constexpr std::string_view kDeleteStaffSession = "DELETE FROM staff_sessions WHERE token_hash = ?";
+constexpr std::string_view kDeleteStaffSessionsOf =
+    "DELETE FROM staff_sessions WHERE staff_id = ? RETURNING token_hash";
+constexpr std::string_view kInsertAudit =
+    "INSERT INTO audit_log (at, staff_name, action, subject, detail) VALUES (?, ?, ?, ?, ?)";
+constexpr std::string_view kSelectAudit =
+    "SELECT id, at, staff_name, action, subject, detail FROM audit_log ORDER BY id DESC LIMIT ? OFFSET ?";
 
 // The connection of the transaction this thread is running, if any, per store.
 struct CurrentTransaction {
@@ -849,6 +885,92 @@ bool SqlStore::recordCashOut(std::int64_t id, const std::string& method, const s
                              const std::string& fromStatus, const std::string& toStatus)
 {
     return !run(kRecordCashOut, {method, orNumber, toStatus, id, fromStatus}).empty();
+}
+
+std::int64_t SqlStore::countSubscriptionsWithStatus(const std::string& status)
+{
+    return run(kCountSubscriptionsWithStatus, {status}).at(0).integer(0);
+}
+
+std::int64_t SqlStore::countAllWaitingMessages()
+{
+    return run(kCountAllWaitingMessages, {}).at(0).integer(0);
+}
+
+namespace {
+
+StaffMember readStaff(const SqlRow& row)
+{
+    return StaffMember{row.integer(0), row.text(1),         static_cast<StaffRole>(row.integer(2)),
+                       row.text(3),    row.integer(4) != 0, row.integer(5)};
+}
+
+}  // namespace
+
+std::int64_t SqlStore::addStaff(const StaffMember& member)
+{
+    return run(kInsertStaff, {member.name, static_cast<std::int64_t>(member.role), member.passwordHash,
+                              static_cast<std::int64_t>(member.disabled ? 1 : 0), member.createdAt})
+        .at(0)
+        .integer(0);
+}
+
+std::optional<StaffMember> SqlStore::staffByName(const std::string& name)
+{
+    const auto rows = run(kSelectStaffByName, {name});
+    if (rows.empty()) return std::nullopt;
+    return readStaff(rows.front());
+}
+
+std::vector<StaffMember> SqlStore::staffMembers()
+{
+    std::vector<StaffMember> out;
+    for (const auto& row : run(kSelectStaffMembers, {})) out.push_back(readStaff(row));
+    return out;
+}
+
+bool SqlStore::setStaffDisabled(const std::string& name, bool disabled)
+{
+    return !run(kUpdateStaffDisabled, {static_cast<std::int64_t>(disabled ? 1 : 0), name}).empty();
+}
+
+void SqlStore::addStaffSession(const std::string& tokenHash, std::int64_t staffId, std::int64_t now,
+                               std::int64_t expiresAt)
+{
+    inTransaction([&] {
+        run(kDropExpiredStaffSessions, {now});
+        run(kInsertStaffSession, {tokenHash, staffId, now, expiresAt});
+    });
+}
+
+std::optional<StaffMember> SqlStore::staffSession(const std::string& tokenHash, std::int64_t now)
+{
+    const auto rows = run(kSelectStaffSession, {tokenHash, now});
+    if (rows.empty()) return std::nullopt;
+    return readStaff(rows.front());
+}
+
+void SqlStore::deleteStaffSession(const std::string& tokenHash)
+{
+    run(kDeleteStaffSession, {tokenHash});
+}
+
+std::int64_t SqlStore::deleteStaffSessionsOf(std::int64_t staffId)
+{
+    return static_cast<std::int64_t>(run(kDeleteStaffSessionsOf, {staffId}).size());
+}
+
+void SqlStore::addAudit(const AuditEntry& entry)
+{
+    run(kInsertAudit, {entry.at, entry.staffName, entry.action, entry.subject, entry.detail});
+}
+
+std::vector<AuditEntry> SqlStore::auditEntries(std::int64_t offset, std::int64_t limit)
+{
+    std::vector<AuditEntry> out;
+    for (const auto& row : run(kSelectAudit, {limit, offset}))
+        out.push_back(AuditEntry{row.integer(0), row.integer(1), row.text(2), row.text(3), row.text(4), row.text(5)});
+    return out;
 }
 
 }  // namespace velmora

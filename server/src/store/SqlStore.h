@@ -98,6 +98,20 @@ public:
     bool moveSubscription(std::int64_t id, const std::string& fromStatus, const std::string& toStatus) override;
     bool recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,
                        const std::string& fromStatus, const std::string& toStatus) override;
+    std::int64_t countSubscriptionsWithStatus(const std::string& status) override;
+    std::int64_t countAllWaitingMessages() override;
+
+    std::int64_t addStaff(const StaffMember& member) override;
+    std::optional<StaffMember> staffByName(const std::string& name) override;
+    std::vector<StaffMember> staffMembers() override;
+    bool setStaffDisabled(const std::string& name, bool disabled) override;
+    void addStaffSession(const std::string& tokenHash, std::int64_t staffId, std::int64_t now,
+                         std::int64_t expiresAt) override;
+    std::optional<StaffMember> staffSession(const std::string& tokenHash, std::int64_t now) override;
+    void deleteStaffSession(const std::string& tokenHash) override;
+    std::int64_t deleteStaffSessionsOf(std::int64_t staffId) override;
+    void addAudit(const AuditEntry& entry) override;
+    std::vector<AuditEntry> auditEntries(std::int64_t offset, std::int64_t limit) override;
 
 protected:
     SqlStore(SqlDialect dialect, std::unique_ptr<ConnectionPool> pool);

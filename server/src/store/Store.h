@@ -132,6 +132,28 @@ struct Subscription {
     std::int64_t createdAt = 0;
 };
 
+// The agency's staff, who use the console. Roles rank: each may do what the ones below it do.
+enum class StaffRole { Viewer = 1, Operator = 2, Administrator = 3 };
+
+struct StaffMember {
+    std::int64_t id = 0;
+    std::string name;
+    StaffRole role = StaffRole::Viewer;
+    std::string passwordHash;
+    bool disabled = false;
+    std::int64_t createdAt = 0;
+};
+
+// One line of the audit log: who did what, when, to whom.
+struct AuditEntry {
+    std::int64_t id = 0;
+    std::int64_t at = 0;
+    std::string staffName;
+    std::string action;   // "person.end-sessions", "staff.add" ...
+    std::string subject;  // whom or what it was done to: a control id, a staff name, an entry
+    std::string detail;   // never a secret
+};
+
 // Raised by a store when the database cannot do what was asked (connection lost, busy, broken file).
 class StoreError : public std::runtime_error {
 public:
@@ -267,6 +289,25 @@ public:
     // it was not in the expected status.
     virtual bool recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,
                                const std::string& fromStatus, const std::string& toStatus) = 0;
+    virtual std::int64_t countSubscriptionsWithStatus(const std::string& status) = 0;
+    // Messages that wait for any recipient.
+    virtual std::int64_t countAllWaitingMessages() = 0;
+
+    // Staff. Names are unique; a disabled member keeps their name and audit lines.
+    virtual std::int64_t addStaff(const StaffMember& member) = 0;
+    virtual std::optional<StaffMember> staffByName(const std::string& name) = 0;
+    virtual std::vector<StaffMember> staffMembers() = 0;
+    virtual bool setStaffDisabled(const std::string& name, bool disabled) = 0;
+    // Staff sessions, keyed by the digest of their token. Adding one drops every expired one.
+    virtual void addStaffSession(const std::string& tokenHash, std::int64_t staffId, std::int64_t now,
+                                 std::int64_t expiresAt) = 0;
+    // The member of a session that has not expired at `now`; nothing when unknown, expired or disabled.
+    virtual std::optional<StaffMember> staffSession(const std::string& tokenHash, std::int64_t now) = 0;
+    virtual void deleteStaffSession(const std::string& tokenHash) = 0;
+    virtual std::int64_t deleteStaffSessionsOf(std::int64_t staffId) = 0;
+    virtual void addAudit(const AuditEntry& entry) = 0;
+    // Newest first.
+    virtual std::vector<AuditEntry> auditEntries(std::int64_t offset, std::int64_t limit) = 0;
 };
 
 }  // namespace velmora

@@ -22,12 +22,18 @@ HttpReply readReply(net::ip::tcp::socket& socket)
     parser.body_limit(64 * 1024 * 1024);
     http::read(socket, buffer, parser);
     const auto& response = parser.get();
-    return HttpReply{static_cast<int>(response.result_int()),
-                     std::string(response[http::field::content_type]),
-                     response.body(),
-                     std::string(response[http::field::www_authenticate]),
-                     std::string(response[http::field::content_encoding]),
-                     std::string(response[http::field::vary])};
+    HttpReply reply{static_cast<int>(response.result_int()),
+                    std::string(response[http::field::content_type]),
+                    response.body(),
+                    std::string(response[http::field::www_authenticate]),
+                    std::string(response[http::field::content_encoding]),
+                    std::string(response[http::field::vary]),
+                    std::string(response[http::field::location]),
+                    {},
+                    std::string(response["Content-Security-Policy"])};
+    const auto [first, last] = response.equal_range(http::field::set_cookie);
+    for (auto field = first; field != last; ++field) reply.setCookies.emplace_back(field->value());
+    return reply;
 }
 
 }  // namespace
@@ -47,10 +53,12 @@ HttpReply HttpClient::get(const std::string& target, const std::map<std::string,
     return readReply(socket_);
 }
 
-HttpReply HttpClient::post(const std::string& target, const std::string& contentType, const std::string& body)
+HttpReply HttpClient::post(const std::string& target, const std::string& contentType, const std::string& body,
+                           const std::map<std::string, std::string>& headers)
 {
     http::request<http::string_body> request(http::verb::post, target, 11);
     request.set(http::field::host, "127.0.0.1");
+    for (const auto& [name, value] : headers) request.set(name, value);
     if (!token_.empty()) request.set(http::field::authorization, "Bearer " + token_);
     request.set(http::field::content_type, contentType);
     request.body() = body;

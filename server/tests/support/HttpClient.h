@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace velmora::test {
 
@@ -15,6 +16,9 @@ struct HttpReply {
     std::string wwwAuthenticate;
     std::string contentEncoding;
     std::string vary;
+    std::string location;
+    std::vector<std::string> setCookies;
+    std::string contentSecurityPolicy;
 };
 
 // One keep-alive connection to the server under test.
@@ -26,7 +30,8 @@ public:
 
     // Headers, if any, go with the request besides Host and Authorization.
     HttpReply get(const std::string& target, const std::map<std::string, std::string>& headers = {});
-    HttpReply post(const std::string& target, const std::string& contentType, const std::string& body);
+    HttpReply post(const std::string& target, const std::string& contentType, const std::string& body,
+                   const std::map<std::string, std::string>& headers = {});
     // Sends bytes as they are and reads one answer (for malformed requests).
     HttpReply raw(const std::string& bytes);
 

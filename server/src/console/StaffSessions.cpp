@@ -1,0 +1,34 @@
+#include "console/StaffSessions.h"
+
+#include "security/Clock.h"
+#include "security/Secrets.h"
+
+namespace velmora {
+
+StaffSessions::StaffSessions(Store& store, const Clock& clock) : store_(store), clock_(clock) {}
+
+std::string StaffSessions::issue(const StaffMember& member)
+{
+    std::string token = Secrets::sessionToken();
+    const std::int64_t now = clock_.now();
+    store_.addStaffSession(Secrets::tokenDigest(token), member.id, now, now + kLifetimeSeconds);
+    return token;
+}
+
+std::optional<StaffMember> StaffSessions::resolve(const std::string& token)
+{
+    if (token.empty()) return std::nullopt;
+    return store_.staffSession(Secrets::tokenDigest(token), clock_.now());
+}
+
+void StaffSessions::end(const std::string& token)
+{
+    if (!token.empty()) store_.deleteStaffSession(Secrets::tokenDigest(token));
+}
+
+std::string StaffSessions::formToken(const std::string& sessionToken)
+{
+    return Secrets::tokenDigest("form:" + sessionToken);
+}
+
+}  // namespace velmora
