@@ -1,11 +1,13 @@
 // Messages over HTTP: exactly-once pulls under concurrency, hand-over again after a failed
 // write, links between people, and the fleet thread with its refusals.
+#include "services/api/MessengerService.h"
 #include "support/HttpClient.h"
 #include "support/TestServer.h"
 #include "support/XmlAnswer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <thread>
@@ -130,6 +132,30 @@ TEST_F(HttpMessenger, AcknowledgedPullsOfferWhatIsNotAcknowledgedAgainInOrder)
     EXPECT_EQ(client.get(kMessenger + "popmessage?recipient_control_id=10021&ack=" + tooMany).status, 400);
     EXPECT_TRUE(pull(offered[2]).empty());
     EXPECT_EQ(server_.store().countWaitingMessages("10021"), 0);
+}
+
+// A full pull acknowledged whole must offer the next ones at once, not an empty answer while
+// messages wait.
+TEST_F(HttpMessenger, AcknowledgingAFullPullOffersTheNextOnes)
+{
+    HttpClient client(server_.port(), server_.tokenFor("10021"));
+    auto pull = [&](const std::string& ack) {
+        const XmlAnswer answer(
+            client
+                .get(kMessenger + "popmessage?" + HttpClient::query({{"recipient_control_id", "10021"}, {"ack", ack}}))
+                .body);
+        std::string ids;
+        for (auto message : XmlAnswer::children(answer.root()))
+            ids += (ids.empty() ? "" : ",") + std::string(message.child("id").text().as_string());
+        return ids;
+    };
+    // With the seed's two, 55 wait.
+    for (int i = 0; i < 53; ++i) server_.store().addMessage(Message{0, "20031", "10021", "m", 1000});
+    const std::string full = pull("");
+    ASSERT_EQ(std::count(full.begin(), full.end(), ','), MessengerService::kMaxPull - 1);
+    const std::string rest = pull(full);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), ','), 4) << rest;
+    EXPECT_TRUE(pull(rest).empty());
 }
 
 TEST_F(HttpMessenger, OnlyLinkedPeopleCanWriteToEachOther)

@@ -288,6 +288,36 @@ TEST_P(StoreSuite, AClientIdIsStoredOncePerSenderEvenWhenRepeatedAtOnce)
     EXPECT_FALSE(store().fleetResponseByClientId("10021", "c2"));
 }
 
+// A pull reads its session with the messages: that read must refuse what session() refuses and
+// give what undeliveredMessages() gives, with each sender's name.
+TEST_P(StoreSuite, ThePullsSessionReadBringsTheWaitingMessagesAndTheirSendersNames)
+{
+    User crew = person("10021", "09171234567");
+    crew.middleName = "M";
+    store().addUser(crew);
+    store().addUser(person("20031", "", UserType::Allottee));
+    store().addSession("phone-a", "20031", "", 1000, 0);
+    EXPECT_FALSE(store().sessionAndUndelivered("nobody", 0, "20031", 50)) << "unknown token";
+    EXPECT_FALSE(store().sessionAndUndelivered("phone-a", 1001, "20031", 50)) << "unused since before the cut-off";
+    const auto unknown = store().sessionAndUndelivered("phone-a", 1000, "99999", 50);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->session.controlId, "20031");
+    EXPECT_FALSE(unknown->messages) << "no one has that id";
+    EXPECT_EQ(store().sessionAndUndelivered("phone-a", 1000, "20031", 50)->messages->size(), 0u);
+
+    const auto first = store().addMessage(Message{0, "10021", "20031", "one", 1000});
+    const auto second = store().addMessage(Message{0, "55555", "20031", "from no one known", 1001});
+    store().addMessage(Message{0, "10021", "20031", "three", 1002});
+    store().acknowledgeMessages("20031", {first});
+    const auto inbox = store().sessionAndUndelivered("phone-a", 1000, "20031", 2);
+    ASSERT_TRUE(inbox && inbox->messages);
+    ASSERT_EQ(inbox->messages->size(), 2u) << "undelivered only, up to the limit";
+    EXPECT_EQ(inbox->messages->at(0).id, second);
+    EXPECT_EQ(inbox->messages->at(0).senderName, "");
+    EXPECT_EQ(inbox->messages->at(1).body, "three");
+    EXPECT_EQ(inbox->messages->at(1).senderName, "ANA M CRUZ");
+}
+
 TEST_P(StoreSuite, AcknowledgedMessagesAreDeliveredOnlyForTheirRecipient)
 {
     store().addUser(person("20031", "", UserType::Allottee));

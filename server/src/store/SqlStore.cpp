@@ -242,6 +242,15 @@ constexpr std::string_view kSelectUndelivered =
     "SELECT m.id, m.sender, m.recipient, m.body, m.sent_at FROM users u"
     " LEFT JOIN messages m ON m.recipient = u.control_id AND m.delivered = 0"
     " WHERE u.control_id = ? ORDER BY m.id LIMIT ?";
+// The session's columns as kSelectSession has them, whether the person asked for exists, then
+// what kSelectUndelivered gives with each sender's names: a pull costs one read.
+constexpr std::string_view kSelectSessionAndUndelivered =
+    "SELECT s.control_id, COALESCE(u.sim_number, ''), s.last_used_at, r.id,"
+    " m.id, m.sender, m.recipient, m.body, m.sent_at, w.first_name, w.middle_name, w.last_name"
+    " FROM sessions s JOIN users u ON u.control_id = s.control_id LEFT JOIN users r ON r.control_id = ?"
+    " LEFT JOIN messages m ON m.recipient = r.control_id AND m.delivered = 0"
+    " LEFT JOIN users w ON w.control_id = m.sender"
+    " WHERE s.token_hash = ? AND s.last_used_at >= ? ORDER BY m.id LIMIT ?";
 constexpr std::string_view kCountWaiting = "SELECT COUNT(*) FROM messages WHERE recipient = ? AND delivered = 0";
 
 constexpr std::string_view kInsertFleetMessage =
@@ -343,10 +352,11 @@ User readUser(const SqlRow& row)
     return user;
 }
 
-// The columns id, sender, recipient, body, sent_at.
-Message readMessage(const SqlRow& row)
+// The columns id, sender, recipient, body, sent_at, from `first` on.
+Message readMessage(const SqlRow& row, std::size_t first = 0)
 {
-    return Message{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4)};
+    return Message{row.integer(first), row.text(first + 1), row.text(first + 2), row.text(first + 3),
+                   row.integer(first + 4)};
 }
 
 Relation readRelation(const SqlRow& row)
@@ -768,6 +778,29 @@ std::optional<std::vector<Message>> SqlStore::undeliveredMessages(const std::str
     std::vector<Message> out;
     for (const auto& row : rows) {
         if (!row.isNull(0)) out.push_back(readMessage(row));
+    }
+    return out;
+}
+
+std::optional<SessionInbox> SqlStore::sessionAndUndelivered(const std::string& tokenHash, std::int64_t usedSince,
+                                                            const std::string& recipientControlId, std::int64_t limit)
+{
+    const auto rows = run(kSelectSessionAndUndelivered, {recipientControlId, tokenHash, usedSince, limit});
+    if (rows.empty()) return std::nullopt;
+    const auto& first = rows.front();
+    SessionInbox out{Session{first.text(0), first.text(1), first.integer(2)}, std::nullopt};
+    if (first.isNull(3)) return out;
+    out.messages.emplace();
+    for (const auto& row : rows) {
+        if (row.isNull(4)) continue;
+        Message message = readMessage(row, 4);
+        // An unknown sender reads as no name, as the answer has always shown it.
+        User sender;
+        sender.firstName = row.text(9);
+        sender.middleName = row.text(10);
+        sender.lastName = row.text(11);
+        message.senderName = sender.fullName();
+        out.messages->push_back(std::move(message));
     }
     return out;
 }

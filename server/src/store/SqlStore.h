@@ -80,6 +80,9 @@ public:
     void acknowledgeMessages(const std::string& recipientControlId, const std::vector<std::int64_t>& ids) override;
     std::optional<std::vector<Message>> undeliveredMessages(const std::string& recipientControlId,
                                                             std::int64_t limit) override;
+    std::optional<SessionInbox> sessionAndUndelivered(const std::string& tokenHash, std::int64_t usedSince,
+                                                      const std::string& recipientControlId,
+                                                      std::int64_t limit) override;
     std::int64_t countWaitingMessages(const std::string& recipientControlId) override;
 
     std::int64_t addFleetMessage(const FleetMessage& message) override;

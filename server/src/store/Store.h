@@ -99,7 +99,13 @@ struct Message {
     std::int64_t id = 0;
     std::string senderControlId, recipientControlId, body;
     std::int64_t sentAt = 0;
-    std::string clientId;  // the sender's own key of the message, unique per sender; empty when none
+    std::string clientId;                   // the sender's own key of the message, unique per sender; empty when none
+    std::optional<std::string> senderName;  // the sender's full name, where the read brought it along
+};
+
+struct SessionInbox {
+    Session session;
+    std::optional<std::vector<Message>> messages;  // nothing when no person has the control id asked for
 };
 
 struct FleetMessage {
@@ -265,6 +271,11 @@ public:
     // person has that control id. One read.
     virtual std::optional<std::vector<Message>> undeliveredMessages(const std::string& recipientControlId,
                                                                     std::int64_t limit) = 0;
+    // The live session of a token digest (as session() reads it) and, in the same read, what
+    // undeliveredMessages() gives, each message with its sender's name.
+    virtual std::optional<SessionInbox> sessionAndUndelivered(const std::string& tokenHash, std::int64_t usedSince,
+                                                              const std::string& recipientControlId,
+                                                              std::int64_t limit) = 0;
     virtual std::int64_t countWaitingMessages(const std::string& recipientControlId) = 0;
 
     virtual std::int64_t addFleetMessage(const FleetMessage& message) = 0;

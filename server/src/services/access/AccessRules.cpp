@@ -68,7 +68,7 @@ std::vector<AccessRule> build()
         guardedInOperation(kdx("api/system/checkupdates"), {{"recipient_control_id", Names::ControlId, Allows::Self}}),
         guarded(kdx("api/messenger/pushmessage"), {{"sender_control_id", Names::ControlId, Allows::Self},
                                                    {"recipient_control_id", Names::ControlId, Allows::Relation}}),
-        guarded(kdx("api/messenger/popmessage"), {{"recipient_control_id", Names::ControlId, Allows::Self}}),
+        guardedInOperation(kdx("api/messenger/popmessage"), {{"recipient_control_id", Names::ControlId, Allows::Self}}),
         guarded(kdx("api/messenger/getfleetmessage"), {{"responded_by", Names::ControlId, Allows::Self}}),
         guarded(kdx("api/messenger/RespondToFleetMessage"), {{"responded_by", Names::ControlId, Allows::Self}}),
         guarded(kdx("api/subscriptions/getsubscriptions"), {{"control_id", Names::ControlId, Allows::Self}}),

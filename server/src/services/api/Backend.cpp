@@ -9,7 +9,7 @@ Backend::Backend(ServiceContext context)
       signIn_(context_, sessions_),
       crewRecords_(context_),
       content_(context_, guard_),
-      messenger_(context_, notifier_),
+      messenger_(context_, notifier_, guard_),
       reload_(context_),
       subscriptions_(context_),
       images_(context_.settings.imagesDir)

@@ -6,6 +6,7 @@
 #include "http/XmlWriter.h"
 #include "security/Clock.h"
 #include "security/Secrets.h"
+#include "services/access/SessionGuard.h"
 #include "services/api/ServicePaths.h"
 #include "services/rules/People.h"
 #include "services/rules/TimeText.h"
@@ -109,8 +110,8 @@ using ThreadItem = std::variant<const FleetMessage*, const FleetResponse*>;
 
 }  // namespace
 
-MessengerService::MessengerService(ServiceContext& context, TopicNotifier& notifier)
-    : context_(context), notifier_(notifier)
+MessengerService::MessengerService(ServiceContext& context, TopicNotifier& notifier, SessionGuard& guard)
+    : context_(context), notifier_(notifier), guard_(guard)
 {
 }
 
@@ -143,15 +144,50 @@ Response MessengerService::push(const Request& request)
 
 Response MessengerService::pop(const Request& request)
 {
+    static const std::string route = Router::routeKey(ServicePaths::under(ServicePaths::kMessenger, "popmessage"));
+    if (const auto ack = request.params.find("ack")) return pullAcknowledging(request, route, *ack);
+    guard_.checkWithin(request, route, [this](const std::string& digest, std::int64_t usedSince) {
+        return context_.store.session(digest, usedSince);
+    });
+    return pullLeasing(request);
+}
+
+Response MessengerService::pullAcknowledging(const Request& request, const std::string& route,
+                                             const std::string& ackText)
+{
+    // A run again while held has acknowledged them already.
+    const auto named = request.rerun || ackText.empty()
+                           ? 0
+                           : std::min<std::int64_t>(std::count(ackText.begin(), ackText.end(), ',') + 1, kMaxAck);
+    // The session comes with the waiting messages, read before they are acknowledged: the read
+    // takes as many more as the ack names, and the acknowledged ones are left out of the offer.
+    std::optional<std::vector<Message>> waiting;
+    guard_.checkWithin(request, route, [&](const std::string& digest, std::int64_t usedSince) {
+        auto read = context_.store.sessionAndUndelivered(
+            digest, usedSince, request.params.value("recipient_control_id"), kMaxPull + named);
+        if (!read) return std::optional<Session>();
+        waiting = std::move(read->messages);
+        return std::optional<Session>(std::move(read->session));
+    });
     const std::string& recipient = request.params.require("recipient_control_id");
     const auto wait = requestedWait(request);
-    if (const auto ack = request.params.find("ack")) {
-        // A run again while held has acknowledged them already.
-        const auto acknowledged = request.rerun ? std::vector<std::int64_t>() : acknowledgedIds(*ack);
-        const auto messages = pullAcknowledged(recipient, acknowledged);
-        Response response = Response::xml(messagesAnswer(messages));
-        return messages.empty() ? heldWhileEmpty(std::move(response), inboxTopic(recipient), wait) : response;
-    }
+    const auto acknowledged = request.rerun ? std::vector<std::int64_t>() : acknowledgedIds(ackText);
+    if (!waiting) throw HttpError(404, "unknown control id");
+    // What the app has stored is delivered before the offer is made; the offer itself changes
+    // nothing, so an answer that is lost is simply offered again.
+    context_.store.acknowledgeMessages(recipient, acknowledged);
+    std::erase_if(*waiting, [&](const Message& message) {
+        return std::find(acknowledged.begin(), acknowledged.end(), message.id) != acknowledged.end();
+    });
+    if (waiting->size() > static_cast<std::size_t>(kMaxPull)) waiting->resize(static_cast<std::size_t>(kMaxPull));
+    Response response = Response::xml(messagesAnswer(*waiting));
+    return waiting->empty() ? heldWhileEmpty(std::move(response), inboxTopic(recipient), wait) : response;
+}
+
+Response MessengerService::pullLeasing(const Request& request)
+{
+    const std::string& recipient = request.params.require("recipient_control_id");
+    const auto wait = requestedWait(request);
     const std::int64_t now = context_.clock.now();
     const auto waiting = context_.store.anyLeasable(recipient, now);
     if (!waiting) throw HttpError(404, "unknown control id");
@@ -176,17 +212,6 @@ Response MessengerService::pop(const Request& request)
     return response;
 }
 
-std::vector<Message> MessengerService::pullAcknowledged(const std::string& recipient,
-                                                        const std::vector<std::int64_t>& acknowledged)
-{
-    // What the app has stored is delivered before the offer is chosen; the offer itself changes
-    // nothing, so an answer that is lost is simply offered again.
-    context_.store.acknowledgeMessages(recipient, acknowledged);
-    auto messages = context_.store.undeliveredMessages(recipient, kMaxPull);
-    if (!messages) throw HttpError(404, "unknown control id");
-    return std::move(*messages);
-}
-
 std::string MessengerService::messagesAnswer(const std::vector<Message>& messages)
 {
     std::map<std::string, std::string> senderNames;
@@ -194,8 +219,13 @@ std::string MessengerService::messagesAnswer(const std::vector<Message>& message
     for (const auto& message : messages) {
         auto name = senderNames.find(message.senderControlId);
         if (name == senderNames.end()) {
-            const auto sender = context_.store.userByControlId(message.senderControlId);
-            name = senderNames.emplace(message.senderControlId, sender ? sender->fullName() : std::string()).first;
+            // A read that brought the name along spares the lookup.
+            std::string fullName;
+            if (message.senderName)
+                fullName = *message.senderName;
+            else if (const auto sender = context_.store.userByControlId(message.senderControlId))
+                fullName = sender->fullName();
+            name = senderNames.emplace(message.senderControlId, std::move(fullName)).first;
         }
         // The app reads the third child as the text and the sixth as the sender.
         xml.open("Message")

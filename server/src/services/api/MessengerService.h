@@ -9,6 +9,7 @@
 namespace velmora {
 
 class Router;
+class SessionGuard;
 
 // Person-to-person messages and the fleet office's messages to a fleet.
 class MessengerService {
@@ -22,7 +23,7 @@ public:
     // The longest a pull with nothing to give may be held open (`wait`).
     static constexpr std::chrono::seconds kMaxWait{50};
 
-    MessengerService(ServiceContext& context, TopicNotifier& notifier);
+    MessengerService(ServiceContext& context, TopicNotifier& notifier, SessionGuard& guard);
     void addRoutes(Router& router);
 
     Response push(const Request& request);
@@ -32,11 +33,15 @@ public:
 
 private:
     User fleetMember(const Request& request);
-    std::vector<Message> pullAcknowledged(const std::string& recipient, const std::vector<std::int64_t>& acknowledged);
+    // A pull as the app sends it (`ack`), its session read with the messages.
+    Response pullAcknowledging(const Request& request, const std::string& route, const std::string& ackText);
+    // A pull without `ack`: the messages are leased to the answer and delivered once it is written.
+    Response pullLeasing(const Request& request);
     std::string messagesAnswer(const std::vector<Message>& messages);
 
     ServiceContext& context_;
     TopicNotifier& notifier_;
+    SessionGuard& guard_;
 };
 
 }  // namespace velmora
