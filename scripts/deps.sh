@@ -14,6 +14,8 @@ PACKAGES=(
   # tests, benchmarks and peers
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang-format-14
   libjpeg-turbo-progs xvfb xauth wrk nginx-light curl procps
+  # the console's browser tests
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

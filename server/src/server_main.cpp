@@ -103,7 +103,7 @@ int run(int argc, char** argv)
     std::cout << "listening on " << endpoint.address().to_string() << ':' << endpoint.port() << std::endl;
     if (line.has("sms-outbox")) ServerLog::info("SMS codes go to " + line.value("sms-outbox"));
 
-    ConsoleSite console(services, ConsoleSettings{line.has("console-behind-tls")});
+    ConsoleSite console(services, ConsoleSettings{line.has("console-behind-tls"), line.value("sms-outbox")});
     std::optional<HttpServer> consoleServer;
     std::thread consoleThread;
     if (consoleAt) {

@@ -6,6 +6,7 @@
 #include "http/Router.h"
 #include "store/Store.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ class StaffSessions;
 struct ConsoleSettings {
     // Behind a TLS front the cookies are marked Secure, so a browser never sends them in the clear.
     bool behindTls = false;
+    // The demo SMS gateway's outbox file; empty with a real gateway.
+    std::filesystem::path smsOutbox;
 };
 
 // A request of a signed-in staff member, with what the page around it needs.

@@ -13,6 +13,10 @@ ConsoleSite::ConsoleSite(ServiceContext context, ConsoleSettings settings)
       context_{services_, accounts_, sessions_, audit_, routes_},
       signIn_(context_),
       dashboard_(context_),
+      people_(context_),
+      subscriptions_(context_),
+      records_(context_),
+      outbox_(context_, settings.smsOutbox),
       auditPage_(context_),
       staff_(context_)
 {
@@ -21,6 +25,10 @@ ConsoleSite::ConsoleSite(ServiceContext context, ConsoleSettings settings)
     });
     signIn_.addRoutes();
     dashboard_.addRoutes();
+    people_.addRoutes();
+    subscriptions_.addRoutes();
+    records_.addRoutes();
+    outbox_.addRoutes();
     auditPage_.addRoutes();
     staff_.addRoutes();
 }

@@ -3,8 +3,12 @@
 #include "console/AuditPage.h"
 #include "console/ConsoleContext.h"
 #include "console/DashboardPage.h"
+#include "console/PeoplePages.h"
+#include "console/RecordsPages.h"
 #include "console/SignInPages.h"
+#include "console/SmsOutboxPage.h"
 #include "console/StaffPages.h"
+#include "console/SubscriptionPages.h"
 #include "http/Router.h"
 #include "http/TopicNotifier.h"
 
@@ -32,6 +36,10 @@ private:
     ConsoleContext context_;
     SignInPages signIn_;
     DashboardPage dashboard_;
+    PeoplePages people_;
+    SubscriptionPages subscriptions_;
+    RecordsPages records_;
+    SmsOutboxPage outbox_;
     AuditPage auditPage_;
     StaffPages staff_;
 };

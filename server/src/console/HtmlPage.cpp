@@ -17,6 +17,10 @@ struct Section {
 
 constexpr std::array kSections = {
     Section{"/", "Dashboard", StaffRole::Viewer},
+    Section{"/people", "People", StaffRole::Viewer},
+    Section{"/subscriptions", "Subscriptions", StaffRole::Viewer},
+    Section{"/records", "Records import", StaffRole::Viewer},
+    Section{"/sms", "SMS outbox", StaffRole::Viewer},
     Section{"/audit", "Audit log", StaffRole::Viewer},
     Section{"/staff", "Staff", StaffRole::Administrator},
 };
