@@ -13,7 +13,8 @@ std::string typeName(UserType type)
 
 std::string personLink(const Person& person)
 {
-    return HtmlPage::link("/person?id=" + person.controlId, person.fullName.empty() ? person.controlId : person.fullName);
+    return HtmlPage::link("/person?id=" + person.controlId,
+                          person.fullName.empty() ? person.controlId : person.fullName);
 }
 
 std::string personUrl(const StaffRequest& request)
@@ -42,8 +43,9 @@ void PeoplePages::addRoutes()
     addAction("/person/end-sessions", "person.end-sessions", true, [](PeopleDesk& desk, const StaffRequest& request) {
         return desk.endAllSessions(request.form.value("id"));
     });
-    addAction("/person/unlock-password", "person.unlock-password", false,
-              [](PeopleDesk& desk, const StaffRequest& request) { return desk.unlockPassword(request.form.value("id")); });
+    addAction(
+        "/person/unlock-password", "person.unlock-password", false,
+        [](PeopleDesk& desk, const StaffRequest& request) { return desk.unlockPassword(request.form.value("id")); });
     addAction("/person/unlock-pin", "person.unlock-pin", false,
               [](PeopleDesk& desk, const StaffRequest& request) { return desk.unlockPin(request.form.value("id")); });
     addAction("/person/reset-pin", "person.reset-pin", true,
@@ -53,11 +55,12 @@ void PeoplePages::addRoutes()
 void PeoplePages::addAction(std::string_view path, std::string_view audit, bool confirm,
                             std::function<DeskChange(PeopleDesk&, const StaffRequest&)> work)
 {
-    context_.routes.action(path, StaffRole::Operator,
-                           [this, audit = std::string(audit), confirm, work = std::move(work)](const StaffRequest& request) {
-                               return actions_.run(
-                                   request, personUrl(request), audit, [&] { return work(desk_, request); }, confirm);
-                           });
+    context_.routes.action(
+        path, StaffRole::Operator,
+        [this, audit = std::string(audit), confirm, work = std::move(work)](const StaffRequest& request) {
+            return actions_.run(
+                request, personUrl(request), audit, [&] { return work(desk_, request); }, confirm);
+        });
 }
 
 Response PeoplePages::search(const StaffRequest& request) const
@@ -97,9 +100,9 @@ std::string PeoplePages::sessionsPart(const StaffRequest& request, const PersonF
         rows.push_back({HtmlPage::escape(HtmlPage::dateTime(session.createdAt)),
                         HtmlPage::escape(HtmlPage::dateTime(session.lastUsedAt)), end});
     }
-    std::string out = "<h2>Signed-in phones</h2>" +
-                      HtmlPage::table("Live sessions, most recently used first", {"Signed in", "Last used", ""}, rows,
-                                      "No phone is signed in.");
+    std::string out =
+        "<h2>Signed-in phones</h2>" + HtmlPage::table("Live sessions, most recently used first",
+                                                      {"Signed in", "Last used", ""}, rows, "No phone is signed in.");
     if (mayAct && !file.sessions.empty())
         out += HtmlPage::form("/person/end-sessions", request.formToken,
                               id + HtmlPage::confirmBox("Sign " + file.person.fullName + " out on every phone") +
@@ -123,10 +126,11 @@ std::string PeoplePages::accessPart(const StaffRequest& request, const PersonFil
     if (file.pin.locked || file.pin.wrongTries > 0)
         out += HtmlPage::form("/person/unlock-pin", request.formToken,
                               id + HtmlPage::button("Lift the PIN lock-out", "quiet"), "inline");
-    out += HtmlPage::form("/person/reset-pin", request.formToken,
-                          id + HtmlPage::confirmBox("Reset the PIN of " + file.person.fullName + " to the factory default") +
-                              HtmlPage::button("Reset PIN", "danger"),
-                          "inline");
+    out += HtmlPage::form(
+        "/person/reset-pin", request.formToken,
+        id + HtmlPage::confirmBox("Reset the PIN of " + file.person.fullName + " to the factory default") +
+            HtmlPage::button("Reset PIN", "danger"),
+        "inline");
     return out;
 }
 
@@ -139,21 +143,20 @@ Response PeoplePages::person(const StaffRequest& request) const
         return context_.routes.seeOther("/people", refused.what(), true);
     }
     const Person& p = file.person;
-    std::string content = "<dl class=\"facts\"><dt>Control id</dt><dd>" + HtmlPage::escape(p.controlId) +
-                          "</dd><dt>Type</dt><dd>" + typeName(p.type) + "</dd><dt>SIM number</dt><dd>" +
-                          HtmlPage::escape(p.simNumber.empty() ? "none on record" : p.simNumber) +
-                          "</dd><dt>Username</dt><dd>" +
-                          HtmlPage::escape(p.username.empty() ? "cannot sign in" : p.username) +
-                          "</dd><dt>Fleet and status</dt><dd>" + HtmlPage::escape(p.fleetCode + " " + p.statusCode) +
-                          "</dd></dl>";
+    std::string content =
+        "<dl class=\"facts\"><dt>Control id</dt><dd>" + HtmlPage::escape(p.controlId) + "</dd><dt>Type</dt><dd>" +
+        typeName(p.type) + "</dd><dt>SIM number</dt><dd>" +
+        HtmlPage::escape(p.simNumber.empty() ? "none on record" : p.simNumber) + "</dd><dt>Username</dt><dd>" +
+        HtmlPage::escape(p.username.empty() ? "cannot sign in" : p.username) + "</dd><dt>Fleet and status</dt><dd>" +
+        HtmlPage::escape(p.fleetCode + " " + p.statusCode) + "</dd></dl>";
     std::vector<std::vector<std::string>> relatives;
     for (const auto& relative : file.relatives)
         relatives.push_back({personLink(relative.person), HtmlPage::escape(relative.relation)});
-    content += "<h2>Family</h2>" + HtmlPage::table("Related people", {"Name", "Relation"}, relatives, "None on record.");
+    content +=
+        "<h2>Family</h2>" + HtmlPage::table("Related people", {"Name", "Relation"}, relatives, "None on record.");
     content += sessionsPart(request, file) + accessPart(request, file);
-    return ConsoleRoutes::html(200,
-                               HtmlPage::document(request.frame(p.fullName.empty() ? p.controlId : p.fullName, "/people"),
-                                                  content));
+    return ConsoleRoutes::html(
+        200, HtmlPage::document(request.frame(p.fullName.empty() ? p.controlId : p.fullName, "/people"), content));
 }
 
 }  // namespace velmora

@@ -26,10 +26,7 @@ std::string recordText(const Fields& record)
 
 }  // namespace
 
-RecordsPages::RecordsPages(ConsoleContext& context)
-    : context_(context), import_(context.services), actions_(context)
-{
-}
+RecordsPages::RecordsPages(ConsoleContext& context) : context_(context), import_(context.services), actions_(context) {}
 
 void RecordsPages::addRoutes()
 {
@@ -46,14 +43,15 @@ Response RecordsPages::start(const StaffRequest& request) const
         "<p>Import the payslips of crew members or the allotments of allottees of one month from a CSV file, one "
         "row per person. The preview names every row it refuses and why; nothing is imported until you confirm.</p>";
     if (request.staff.role >= StaffRole::Operator)
-        content += "<form method=\"post\" action=\"/records/preview\" enctype=\"multipart/form-data\" class=\"stack\">" +
-                   HtmlPage::hidden("csrf", request.formToken) +
-                   HtmlPage::select("Records", "kind", {{"payslips", "Payslips (crew members)"},
-                                                        {"allotments", "Allotments (allottees)"}}) +
-                   HtmlPage::input("Month (YYYY-MM)", "month", {}, "text",
-                                   "required pattern=\"[0-9]{4}-[0-9]{2}\" placeholder=\"2025-05\"") +
-                   HtmlPage::input("CSV file", "file", {}, "file", "required accept=\".csv,text/csv\"") +
-                   HtmlPage::button("Preview") + "</form>";
+        content +=
+            "<form method=\"post\" action=\"/records/preview\" enctype=\"multipart/form-data\" class=\"stack\">" +
+            HtmlPage::hidden("csrf", request.formToken) +
+            HtmlPage::select("Records", "kind",
+                             {{"payslips", "Payslips (crew members)"}, {"allotments", "Allotments (allottees)"}}) +
+            HtmlPage::input("Month (YYYY-MM)", "month", {}, "text",
+                            "required pattern=\"[0-9]{4}-[0-9]{2}\" placeholder=\"2025-05\"") +
+            HtmlPage::input("CSV file", "file", {}, "file", "required accept=\".csv,text/csv\"") +
+            HtmlPage::button("Preview") + "</form>";
     return ConsoleRoutes::html(200, HtmlPage::document(request.frame("Records import", "/records"), content));
 }
 
@@ -94,12 +92,12 @@ Response RecordsPages::preview(const StaffRequest& request) const
     std::string content = "<p>" + HtmlPage::escape(kindName(kind)) + " of " + HtmlPage::escape(result.period) +
                           ". Nothing has been imported yet.</p>" + previewTables(result);
     if (!result.accepted.empty())
-        content += HtmlPage::form("/records/confirm", request.formToken,
-                                  HtmlPage::hidden("kind", kindName(kind)) + HtmlPage::hidden("month", result.month) +
-                                      "<textarea name=\"csv\" hidden>" + HtmlPage::escape(result.csv) + "</textarea>" +
-                                      HtmlPage::confirmBox("Import the " + std::to_string(result.accepted.size()) +
-                                                           " rows above") +
-                                      HtmlPage::button("Import"));
+        content += HtmlPage::form(
+            "/records/confirm", request.formToken,
+            HtmlPage::hidden("kind", kindName(kind)) + HtmlPage::hidden("month", result.month) +
+                "<textarea name=\"csv\" hidden>" + HtmlPage::escape(result.csv) + "</textarea>" +
+                HtmlPage::confirmBox("Import the " + std::to_string(result.accepted.size()) + " rows above") +
+                HtmlPage::button("Import"));
     content += "<p>" + HtmlPage::link("/records", "Start again with another file") + "</p>";
     return ConsoleRoutes::html(200, HtmlPage::document(request.frame("Import preview", "/records"), content));
 }

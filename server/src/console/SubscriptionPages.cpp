@@ -39,10 +39,11 @@ std::string fact(std::string_view name, std::string_view value)
 
 std::string pictureOf(std::int64_t id, std::string_view kind, std::string_view label, const std::filesystem::path& path)
 {
-    if (path.empty()) return "<figure><figcaption>" + HtmlPage::escape(label) + ": not uploaded yet</figcaption></figure>";
+    if (path.empty())
+        return "<figure><figcaption>" + HtmlPage::escape(label) + ": not uploaded yet</figcaption></figure>";
     const std::string src = "/application/picture?id=" + std::to_string(id) + "&amp;kind=" + std::string(kind);
-    return "<figure><img class=\"document\" src=\"" + src + "\" alt=\"" + HtmlPage::escape(label) +
-           "\"><figcaption>" + HtmlPage::escape(label) + " · <a href=\"" + src + "\">open full size</a></figcaption></figure>";
+    return "<figure><img class=\"document\" src=\"" + src + "\" alt=\"" + HtmlPage::escape(label) + "\"><figcaption>" +
+           HtmlPage::escape(label) + " · <a href=\"" + src + "\">open full size</a></figcaption></figure>";
 }
 
 }  // namespace
@@ -56,18 +57,21 @@ void SubscriptionPages::addRoutes()
 {
     auto& routes = context_.routes;
     routes.page("/subscriptions", StaffRole::Viewer, [this](const StaffRequest& request) { return list(request); });
-    routes.page("/application", StaffRole::Viewer, [this](const StaffRequest& request) { return application(request); });
+    routes.page("/application", StaffRole::Viewer,
+                [this](const StaffRequest& request) { return application(request); });
     routes.page("/application/picture", StaffRole::Viewer,
                 [this](const StaffRequest& request) { return picture(request); });
     addAction("/application/approve", "application.approve", false,
               [](SubscriptionDesk& desk, std::int64_t id, const std::string&) { return desk.approve(id); });
-    addAction("/application/decline", "application.decline", true,
-              [](SubscriptionDesk& desk, std::int64_t id, const std::string& reason) { return desk.decline(id, reason); });
+    addAction(
+        "/application/decline", "application.decline", true,
+        [](SubscriptionDesk& desk, std::int64_t id, const std::string& reason) { return desk.decline(id, reason); });
     addAction("/payment/confirm", "payment.confirm", false,
               [](SubscriptionDesk& desk, std::int64_t id, const std::string&) { return desk.confirmPayment(id); });
-    addAction("/payment/reject", "payment.reject", true, [](SubscriptionDesk& desk, std::int64_t id, const std::string& reason) {
-        return desk.rejectPayment(id, reason);
-    });
+    addAction("/payment/reject", "payment.reject", true,
+              [](SubscriptionDesk& desk, std::int64_t id, const std::string& reason) {
+                  return desk.rejectPayment(id, reason);
+              });
 }
 
 void SubscriptionPages::addAction(
@@ -79,19 +83,18 @@ void SubscriptionPages::addAction(
         [this, audit = std::string(audit), confirm, work = std::move(work)](const StaffRequest& request) {
             const std::int64_t id = idOf(request);
             return actions_.run(
-                request, applicationUrl(request), audit,
-                [&] { return work(desk_, id, request.form.value("reason")); }, confirm);
+                request, applicationUrl(request), audit, [&] { return work(desk_, id, request.form.value("reason")); },
+                confirm);
         });
 }
 
 Response SubscriptionPages::list(const StaffRequest& request) const
 {
     const bool all = request.form.value("show") == "all";
-    std::string content =
-        "<p>" +
-        (all ? HtmlPage::link("/subscriptions", "Show only what waits for a decision")
-             : HtmlPage::link("/subscriptions?show=all", "Show every application and payment")) +
-        "</p>";
+    std::string content = "<p>" +
+                          (all ? HtmlPage::link("/subscriptions", "Show only what waits for a decision")
+                               : HtmlPage::link("/subscriptions?show=all", "Show every application and payment")) +
+                          "</p>";
     const std::vector<std::string> headers = {"Application", "Plan", "Applicant", "SIM number", "Status", "Applied"};
     content += "<h2>Applications</h2>" +
                HtmlPage::table(all ? "Every application, newest first" : "Waiting for approval, newest first", headers,
@@ -106,20 +109,21 @@ std::string SubscriptionPages::decisions(const StaffRequest& request, const Appl
 {
     if (request.staff.role < StaffRole::Operator) return {};
     const std::string id = HtmlPage::hidden("id", std::to_string(a.subscription.id));
-    const std::string reason = HtmlPage::textarea("Reason (the applicant reads it)", "reason", {}, "required maxlength=\"500\"");
+    const std::string reason =
+        HtmlPage::textarea("Reason (the applicant reads it)", "reason", {}, "required maxlength=\"500\"");
     std::string status = a.subscription.status;
     std::transform(status.begin(), status.end(), status.begin(), [](unsigned char c) { return std::toupper(c); });
     std::string out = "<h2>Decision</h2>";
     if (status == SubscriptionService::kPendingApproval) {
         out += HtmlPage::form("/application/approve", request.formToken, id + HtmlPage::button("Approve"));
-        out += HtmlPage::form("/application/decline", request.formToken,
-                              id + reason + HtmlPage::confirmBox("Decline this application") +
-                                  HtmlPage::button("Decline", "danger"));
+        out += HtmlPage::form(
+            "/application/decline", request.formToken,
+            id + reason + HtmlPage::confirmBox("Decline this application") + HtmlPage::button("Decline", "danger"));
     } else if (status == SubscriptionService::kPaymentUnderReview) {
         out += HtmlPage::form("/payment/confirm", request.formToken, id + HtmlPage::button("Confirm payment"));
-        out += HtmlPage::form("/payment/reject", request.formToken,
-                              id + reason + HtmlPage::confirmBox("Reject this payment") +
-                                  HtmlPage::button("Reject payment", "danger"));
+        out += HtmlPage::form(
+            "/payment/reject", request.formToken,
+            id + reason + HtmlPage::confirmBox("Reject this payment") + HtmlPage::button("Reject payment", "danger"));
     } else {
         out += "<p>Nothing waits for a decision in the status " + HtmlPage::escape(a.subscription.status) + ".</p>";
     }
