@@ -182,7 +182,10 @@ constexpr std::string_view kSelectEntry =
 constexpr std::string_view kCountEntries = "SELECT COUNT(*) FROM entries WHERE collection = ? AND owner = ?";
 constexpr std::string_view kUpdateEntry =
     "UPDATE entries SET entry_key = ?, fields = ? WHERE collection = ? AND id = ? RETURNING id";
-constexpr std::string_view kRemoveEntry = "DELETE FROM entries WHERE collection = ? AND id = ? RETURNING id";
+constexpr std::string_view kSelectEntryById =
+    "SELECT entry_key, fields, id FROM entries WHERE collection = ? AND owner = ? AND id = ?";
+constexpr std::string_view kMoveEntry =
+    "UPDATE entries SET owner = ? WHERE collection = ? AND id = ? AND owner = ? RETURNING id";
 
 // The session's columns as kSelectSession has them, then whether the person named exists and
 // how many messages wait for them.
@@ -192,11 +195,13 @@ constexpr std::string_view kSessionAndWaitingColumns =
 constexpr std::string_view kSessionAndPersonFrom =
     " FROM sessions s JOIN users u ON u.control_id = s.control_id LEFT JOIN users t ON t.control_id = ?"
     " WHERE s.token_hash = ? AND s.last_used_at >= ?";
-// The update counters every person shares.
+// The update counters every person shares. The feeds count every item ever published, those the
+// agency withdrew (given to another owner) too, so a counter never falls and a new item always
+// shows in the app's badge, even when another was withdrawn meanwhile.
 constexpr std::string_view kSharedCounterColumns =
-    "(SELECT COUNT(*) FROM entries WHERE collection = 'news' AND owner = ''),"
-    " (SELECT COUNT(*) FROM entries WHERE collection = 'promotions' AND owner = ''),"
-    " (SELECT COUNT(*) FROM entries WHERE collection = 'careers' AND owner = ''),"
+    "(SELECT COUNT(*) FROM entries WHERE collection = 'news'),"
+    " (SELECT COUNT(*) FROM entries WHERE collection = 'promotions'),"
+    " (SELECT COUNT(*) FROM entries WHERE collection = 'careers'),"
     " (SELECT fields FROM entries WHERE collection = 'privacy_policy' AND owner = '' ORDER BY id DESC LIMIT 1)";
 // All in one statement, so the update check costs a networked store one round trip.
 const std::string kSelectSessionAndUpdateCounters = std::string(kSessionAndWaitingColumns) + ", " +
@@ -694,9 +699,17 @@ bool SqlStore::updateEntry(const std::string& collection, std::int64_t id, const
     return !run(kUpdateEntry, {entry.key, entry.fields.encode(), collection, id}).empty();
 }
 
-bool SqlStore::removeEntry(const std::string& collection, std::int64_t id)
+std::optional<Entry> SqlStore::entryById(const std::string& collection, const std::string& owner, std::int64_t id)
 {
-    return !run(kRemoveEntry, {collection, id}).empty();
+    const auto rows = run(kSelectEntryById, {collection, owner, id});
+    if (rows.empty()) return std::nullopt;
+    return readEntry(rows.front());
+}
+
+bool SqlStore::moveEntry(const std::string& collection, std::int64_t id, const std::string& fromOwner,
+                         const std::string& toOwner)
+{
+    return !run(kMoveEntry, {toOwner, collection, id, fromOwner}).empty();
 }
 
 std::optional<SessionCounters> SqlStore::sessionAndUpdateCounters(const std::string& tokenHash, std::int64_t usedSince,

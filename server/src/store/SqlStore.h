@@ -68,7 +68,9 @@ public:
                                const std::string& key) override;
     std::int64_t countEntries(const std::string& collection, const std::string& owner) override;
     bool updateEntry(const std::string& collection, std::int64_t id, const Entry& entry) override;
-    bool removeEntry(const std::string& collection, std::int64_t id) override;
+    std::optional<Entry> entryById(const std::string& collection, const std::string& owner, std::int64_t id) override;
+    bool moveEntry(const std::string& collection, std::int64_t id, const std::string& fromOwner,
+                   const std::string& toOwner) override;
     std::optional<SessionCounters> sessionAndUpdateCounters(const std::string& tokenHash, std::int64_t usedSince,
                                                             const std::string& controlId) override;
 

@@ -241,10 +241,14 @@ public:
     virtual std::optional<Entry> entry(const std::string& collection, const std::string& owner,
                                        const std::string& key) = 0;
     virtual std::int64_t countEntries(const std::string& collection, const std::string& owner) = 0;
-    // Change or remove one entry of a collection in place, so it keeps its place in the order;
-    // false when the collection has no entry of that id.
+    // Change one entry of a collection in place, so it keeps its place in the order; false when
+    // the collection has no entry of that id.
     virtual bool updateEntry(const std::string& collection, std::int64_t id, const Entry& entry) = 0;
-    virtual bool removeEntry(const std::string& collection, std::int64_t id) = 0;
+    virtual std::optional<Entry> entryById(const std::string& collection, const std::string& owner,
+                                           std::int64_t id) = 0;
+    // Gives an entry of `fromOwner` to `toOwner`, in place; false when it is not `fromOwner`'s.
+    virtual bool moveEntry(const std::string& collection, std::int64_t id, const std::string& fromOwner,
+                           const std::string& toOwner) = 0;
     // Nothing when no person has that control id.
     // The live session of a token digest (as session() reads it) and, in the same read, the
     // update counters of `controlId` (nothing when no one has that id).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace velmora {
@@ -9,6 +10,7 @@ namespace velmora {
 struct DeskChange {
     std::string subject;
     std::string summary;
+    std::int64_t id = 0;  // the record the change made or changed, where it names one
 
     bool operator==(const DeskChange&) const = default;
 };

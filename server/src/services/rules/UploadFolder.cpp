@@ -1,9 +1,6 @@
 #include "services/rules/UploadFolder.h"
 
-#include "security/Secrets.h"
-
-#include <fstream>
-#include <stdexcept>
+#include "services/rules/WholeFile.h"
 
 namespace velmora {
 
@@ -16,20 +13,7 @@ std::filesystem::path UploadFolder::path(std::int64_t applicationId, std::string
 
 void UploadFolder::save(std::int64_t applicationId, std::string_view kind, std::string_view bytes) const
 {
-    const auto target = path(applicationId, kind);
-    std::filesystem::create_directories(target.parent_path());
-    const auto aside = target.parent_path() / ("." + std::string(kind) + "-" + Secrets::token());
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(aside, ignored);
-            throw std::runtime_error("cannot write the upload " + target.string());
-        }
-    }
-    std::filesystem::rename(aside, target);
+    WholeFile::write(path(applicationId, kind), bytes);
 }
 
 }  // namespace velmora
