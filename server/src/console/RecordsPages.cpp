@@ -16,6 +16,11 @@ std::string kindName(RecordKind kind)
     return kind == RecordKind::Payslips ? "payslips" : "allotments";
 }
 
+std::string kindTitle(RecordKind kind)
+{
+    return kind == RecordKind::Payslips ? "Payslips" : "Allotments";
+}
+
 std::string recordText(const Fields& record)
 {
     std::string out;
@@ -61,7 +66,7 @@ std::string RecordsPages::previewTables(const ImportPreview& preview) const
     for (const auto& row : preview.accepted)
         accepted.push_back({std::to_string(row.row), HtmlPage::escape(row.controlId), HtmlPage::escape(row.name),
                             HtmlPage::escape(recordText(row.record)),
-                            row.replacesEntry != 0 ? "replaces the one of this month" : "new"});
+                            row.replacesEntry != 0 ? "replaces the record of this month" : "new for this person"});
     std::vector<std::vector<std::string>> refused;
     for (const auto& row : preview.refused)
         refused.push_back({std::to_string(row.row), HtmlPage::escape(row.controlId), HtmlPage::escape(row.reason)});
@@ -69,7 +74,7 @@ std::string RecordsPages::previewTables(const ImportPreview& preview) const
                       HtmlPage::table("Rows that will not be imported, and why", {"Row", "Control id", "Reason"},
                                       refused, "Every row can be imported.");
     out += "<h2>Rows to import (" + std::to_string(preview.accepted.size()) + ")</h2>" +
-           HtmlPage::table("Rows that will be imported", {"Row", "Control id", "Name", "Record", ""}, accepted,
+           HtmlPage::table("Rows that will be imported", {"Row", "Control id", "Name", "Record", "Month"}, accepted,
                            "No row can be imported.");
     if (!preview.ignoredColumns.empty()) {
         std::string ignored;
@@ -89,7 +94,7 @@ Response RecordsPages::preview(const StaffRequest& request) const
     } catch (const DeskError& refused) {
         return context_.routes.seeOther("/records", refused.what(), true);
     }
-    std::string content = "<p>" + HtmlPage::escape(kindName(kind)) + " of " + HtmlPage::escape(result.period) +
+    std::string content = "<p>" + kindTitle(kind) + " of " + HtmlPage::escape(result.period) +
                           ". Nothing has been imported yet.</p>" + previewTables(result);
     if (!result.accepted.empty())
         content += HtmlPage::form(

@@ -32,6 +32,15 @@ std::vector<std::vector<std::string>> subscriptionRows(const std::vector<Subscri
     return rows;
 }
 
+// The parts that are there, one space between them.
+std::string joined(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (const auto part : parts)
+        if (!part.empty()) out += (out.empty() ? "" : " ") + std::string(part);
+    return out;
+}
+
 std::string fact(std::string_view name, std::string_view value)
 {
     return "<dt>" + HtmlPage::escape(name) + "</dt><dd>" + HtmlPage::escape(value.empty() ? "—" : value) + "</dd>";
@@ -143,10 +152,11 @@ Response SubscriptionPages::application(const StaffRequest& request) const
                           fact("Applicant", a.applicantName + " (" + s.controlId + ")") +
                           fact("Paid from", a.fundSourceName) + fact("Plan", a.loadPlan) +
                           fact("Lock-in period", a.lockInPeriod) + fact("SIM number", s.simNumber) +
-                          fact("Handset", a.handset) + fact("Contract", s.contractDuration) +
+                          fact("Handset", a.handset) +
+                          fact("Contract", s.contractDuration.empty() ? "" : s.contractDuration + " months") +
                           fact("Delivery", s.forDelivery ? "yes" : "no") + fact("Contact person", s.contactPerson) +
                           fact("Contact number", s.contactNumber) +
-                          fact("Address", s.addressLine1 + " " + s.addressLine2 + " " + s.city + " " + s.zipCode) +
+                          fact("Address", joined({s.addressLine1, s.addressLine2, s.city, s.zipCode})) +
                           fact("Cash-out method", s.cashOutMethod) + fact("OR number", s.orNumber) +
                           fact("Applied", HtmlPage::dateTime(s.createdAt)) + "</dl>";
     content += "<h2>Documents</h2><div class=\"pictures\">" +
