@@ -318,6 +318,27 @@ TEST_P(StoreSuite, ThePullsSessionReadBringsTheWaitingMessagesAndTheirSendersNam
     EXPECT_EQ(inbox->messages->at(1).senderName, "ANA M CRUZ");
 }
 
+TEST_P(StoreSuite, CorrespondentsAreKnownAndLinkedEitherWay)
+{
+    for (const auto* id : {"10021", "10022"}) store().addUser(person(id, ""));
+    for (const auto* id : {"20031", "20032"}) store().addUser(person(id, "", UserType::Allottee));
+    store().addRelation(Relation{"10021", "20031", "CHILD"});
+    store().addRelation(Relation{"10022", "20032", "SPOUSE"});
+    struct Case {
+        const char* sender;
+        const char* recipient;
+        bool senderKnown, recipientKnown, linked;
+    };
+    for (const Case& c : {Case{"10021", "20031", true, true, true}, Case{"20031", "10021", true, true, true},
+                          Case{"10021", "20032", true, true, false}, Case{"20031", "20032", true, true, false},
+                          Case{"99999", "20031", false, true, false}, Case{"10021", "99999", true, false, false}}) {
+        const Correspondents pair = store().correspondents(c.sender, c.recipient);
+        EXPECT_EQ(pair.senderKnown, c.senderKnown) << c.sender << " to " << c.recipient;
+        EXPECT_EQ(pair.recipientKnown, c.recipientKnown) << c.sender << " to " << c.recipient;
+        EXPECT_EQ(pair.linked, c.linked) << c.sender << " to " << c.recipient;
+    }
+}
+
 TEST_P(StoreSuite, AcknowledgedMessagesAreDeliveredOnlyForTheirRecipient)
 {
     store().addUser(person("20031", "", UserType::Allottee));

@@ -114,6 +114,11 @@ constexpr std::string_view kSelectRelationsOfCrew =
     "SELECT crew_control_id, kin_control_id, relation FROM relations WHERE crew_control_id = ? ORDER BY kin_control_id";
 constexpr std::string_view kSelectRelationOfKin =
     "SELECT crew_control_id, kin_control_id, relation FROM relations WHERE kin_control_id = ?";
+// A push's checks of both people and their link: one read instead of four.
+constexpr std::string_view kSelectCorrespondents =
+    "SELECT (SELECT COUNT(*) FROM users WHERE control_id = ?), (SELECT COUNT(*) FROM users WHERE control_id = ?),"
+    " (SELECT COUNT(*) FROM relations WHERE (kin_control_id = ? AND crew_control_id = ?)"
+    " OR (kin_control_id = ? AND crew_control_id = ?))";
 
 constexpr std::string_view kClaimAttempt =
     "INSERT INTO guess_limits (kind, subject, tries, locked_until) VALUES (?, ?, 1, 0)"
@@ -572,6 +577,14 @@ std::optional<Relation> SqlStore::relationOfKin(const std::string& kinControlId)
     const auto rows = run(kSelectRelationOfKin, {kinControlId});
     if (rows.empty()) return std::nullopt;
     return readRelation(rows.front());
+}
+
+Correspondents SqlStore::correspondents(const std::string& senderControlId, const std::string& recipientControlId)
+{
+    const auto rows = run(kSelectCorrespondents, {senderControlId, recipientControlId, senderControlId,
+                                                  recipientControlId, recipientControlId, senderControlId});
+    const auto& row = rows.at(0);
+    return Correspondents{row.integer(0) != 0, row.integer(1) != 0, row.integer(2) != 0};
 }
 
 std::optional<int> SqlStore::claimAttempt(const std::string& kind, const std::string& subject, std::int64_t now,

@@ -40,6 +40,7 @@ public:
     void addRelation(const Relation& relation) override;
     std::vector<Relation> relationsOfCrew(const std::string& crewControlId) override;
     std::optional<Relation> relationOfKin(const std::string& kinControlId) override;
+    Correspondents correspondents(const std::string& senderControlId, const std::string& recipientControlId) override;
 
     std::optional<int> claimAttempt(const std::string& kind, const std::string& subject, std::int64_t now,
                                     int maxAttempts) override;

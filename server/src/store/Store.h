@@ -28,6 +28,13 @@ struct User {
     [[nodiscard]] std::string fullName() const;
 };
 
+// Whether two people exist and one is the other's crew member or kin, as one read gives it.
+struct Correspondents {
+    bool senderKnown = false;
+    bool recipientKnown = false;
+    bool linked = false;
+};
+
 struct Relation {
     std::string crewControlId;
     std::string kinControlId;
@@ -192,6 +199,8 @@ public:
     virtual void addRelation(const Relation& relation) = 0;
     virtual std::vector<Relation> relationsOfCrew(const std::string& crewControlId) = 0;
     virtual std::optional<Relation> relationOfKin(const std::string& kinControlId) = 0;
+    virtual Correspondents correspondents(const std::string& senderControlId,
+                                          const std::string& recipientControlId) = 0;
 
     // Wrong-guess limits (passwords, PINs). claimAttempt counts an attempt before it is
     // checked, so parallel guesses cannot exceed the limit; it gives the attempt's number,

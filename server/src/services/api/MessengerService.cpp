@@ -129,15 +129,17 @@ void MessengerService::addRoutes(Router& router)
 
 Response MessengerService::push(const Request& request)
 {
-    const User sender = People::byControlId(context_.store, request.params.require("sender_control_id"));
-    const User recipient = People::byControlId(context_.store, request.params.require("recipient_control_id"));
+    const std::string& sender = request.params.require("sender_control_id");
+    // Both people and their link in one read; the refusals come in the order they always had.
+    const Correspondents pair = context_.store.correspondents(sender, request.params.value("recipient_control_id"));
+    if (!pair.senderKnown) throw HttpError(404, "unknown control id");
+    const std::string& recipient = request.params.require("recipient_control_id");
+    if (!pair.recipientKnown) throw HttpError(404, "unknown control id");
     const std::string text = requireMessage(request);
     const std::string clientId = optionalClientId(request);
-    if (!People::linked(context_.store, sender.controlId, recipient.controlId))
-        throw HttpError(403, "these two people cannot write to each other");
-    const auto id = context_.store.addMessage(
-        Message{0, sender.controlId, recipient.controlId, text, context_.clock.now(), clientId});
-    notifier_.notify(inboxTopic(recipient.controlId));
+    if (!pair.linked) throw HttpError(403, "these two people cannot write to each other");
+    const auto id = context_.store.addMessage(Message{0, sender, recipient, text, context_.clock.now(), clientId});
+    notifier_.notify(inboxTopic(recipient));
     return Response::xml(
         XmlWriter("PushMessage").element("id", std::to_string(id)).element("response", "true").finish());
 }
