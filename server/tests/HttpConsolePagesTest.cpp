@@ -185,6 +185,45 @@ TEST_F(ConsolePages, ImportsOnlyWhatThePreviewAcceptedOnceConfirmed)
     EXPECT_EQ(unreadable.location, "/records");
 }
 
+TEST_F(ConsolePages, NewsWrittenEditedAndWithdrawnReachTheApp)
+{
+    const auto newsInTheApp = [&] {
+        HttpClient app(server_.port(), server_.tokenFor("10021"));
+        return app.get("/KDXMobileAPI/api/news/getall?page_number=0").body;
+    };
+    staff_.get("/content?feed=news");
+    const auto written = staff_.postMultipart(
+        "/content/write", {{"feed", "news"}, {"title", "Crew <party>"}, {"text", "Friday at the pier."}}, "picture",
+        "p.jpg", MultipartBody::kJpeg, "image/jpeg");
+    EXPECT_EQ(written.location, "/content?feed=news");
+    EXPECT_NE(newsInTheApp().find("Crew &lt;party&gt;"), std::string::npos);
+    const auto page = staff_.get("/content?feed=news").body;
+    EXPECT_NE(page.find("Crew &lt;party&gt;"), std::string::npos) << "escaped in the console too";
+    const auto items = server_.store().entries("news", "", EntryOrder::Newest, 0, 1);
+    ASSERT_EQ(items.size(), 1u);
+    const std::string picture = items[0].fields.get("image_url");
+    EXPECT_FALSE(picture.empty()) << "the picture was stored";
+
+    const std::string id = [&] {
+        const auto at = page.find("/content/edit?feed=news&amp;id=");
+        const auto start = at + std::string("/content/edit?feed=news&amp;id=").size();
+        return page.substr(start, page.find('"', start) - start);
+    }();
+    EXPECT_NE(staff_.get("/content/edit?feed=news&id=" + id).body.find("Friday at the pier."), std::string::npos);
+    staff_.postMultipart("/content/edit",
+                         {{"feed", "news"}, {"id", id}, {"title", "Crew party"}, {"text", "Saturday now."}}, "picture",
+                         "", "", "application/octet-stream");
+    const auto edited = newsInTheApp();
+    EXPECT_NE(edited.find("Saturday now."), std::string::npos);
+    EXPECT_NE(edited.find(picture), std::string::npos) << "no new picture keeps the old one";
+
+    staff_.post("/content/withdraw", {{"feed", "news"}, {"id", id}});
+    EXPECT_NE(newsInTheApp().find("Saturday now."), std::string::npos) << "not without the confirmation";
+    staff_.post("/content/withdraw", {{"feed", "news"}, {"id", id}, {"confirm", "yes"}});
+    EXPECT_EQ(newsInTheApp().find("Saturday now."), std::string::npos);
+    EXPECT_EQ(server_.store().auditEntries(0, 1).at(0).action, "content.withdraw");
+}
+
 TEST_F(ConsolePages, SmsOutboxShowsTheDemoGatewaysTextsNewestFirst)
 {
     const auto outbox = std::filesystem::temp_directory_path() / ("velmora-outbox-" + std::to_string(getpid()));

@@ -16,6 +16,7 @@ ConsoleSite::ConsoleSite(ServiceContext context, ConsoleSettings settings)
       people_(context_),
       subscriptions_(context_),
       records_(context_),
+      content_(context_),
       outbox_(context_, settings.smsOutbox),
       auditPage_(context_),
       staff_(context_)
@@ -28,6 +29,7 @@ ConsoleSite::ConsoleSite(ServiceContext context, ConsoleSettings settings)
     people_.addRoutes();
     subscriptions_.addRoutes();
     records_.addRoutes();
+    content_.addRoutes();
     outbox_.addRoutes();
     auditPage_.addRoutes();
     staff_.addRoutes();

@@ -2,6 +2,7 @@
 
 #include "console/AuditPage.h"
 #include "console/ConsoleContext.h"
+#include "console/ContentPages.h"
 #include "console/DashboardPage.h"
 #include "console/PeoplePages.h"
 #include "console/RecordsPages.h"
@@ -39,6 +40,7 @@ private:
     PeoplePages people_;
     SubscriptionPages subscriptions_;
     RecordsPages records_;
+    ContentPages content_;
     SmsOutboxPage outbox_;
     AuditPage auditPage_;
     StaffPages staff_;

@@ -20,6 +20,7 @@ constexpr std::array kSections = {
     Section{"/people", "People", StaffRole::Viewer},
     Section{"/subscriptions", "Subscriptions", StaffRole::Viewer},
     Section{"/records", "Records import", StaffRole::Viewer},
+    Section{"/content", "Content", StaffRole::Viewer},
     Section{"/sms", "SMS outbox", StaffRole::Viewer},
     Section{"/audit", "Audit log", StaffRole::Viewer},
     Section{"/staff", "Staff", StaffRole::Administrator},

@@ -115,9 +115,15 @@ void MultipartForm::addPart(std::string_view headers, std::string_view content)
 
 const MultipartForm::File& MultipartForm::requireFile(std::string_view fieldName) const
 {
+    const File* file = findFile(fieldName);
+    if (file == nullptr) throw HttpError(400, "missing file part " + std::string(fieldName));
+    return *file;
+}
+
+const MultipartForm::File* MultipartForm::findFile(std::string_view fieldName) const
+{
     const auto it = std::find_if(files_.begin(), files_.end(), [&](const File& f) { return f.fieldName == fieldName; });
-    if (it == files_.end()) throw HttpError(400, "missing file part " + std::string(fieldName));
-    return *it;
+    return it == files_.end() ? nullptr : &*it;
 }
 
 }  // namespace velmora

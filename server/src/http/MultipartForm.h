@@ -24,6 +24,8 @@ public:
     [[nodiscard]] const QueryParams& fields() const { return fields_; }
     // The file part of that field name, or HttpError 400 naming it.
     [[nodiscard]] const File& requireFile(std::string_view fieldName) const;
+    // The file part of that field name; nullptr when the form has none.
+    [[nodiscard]] const File* findFile(std::string_view fieldName) const;
 
 private:
     void addPart(std::string_view headers, std::string_view content);

@@ -255,6 +255,13 @@ def main():
         console.press("Import")
         console.expect("Imported 1 payslips of June 2025")
 
+        console.open("/content?feed=news", "content-news")
+        console.fill("title", "Crew day at the pier")
+        console.fill("text", "Families welcome, Saturday from 10:00.")
+        console.press("Publish")
+        console.expect("Crew day at the pier")
+        browser.save_screenshot(os.path.join(shots, "content-written.png"))
+        console.open("/content?feed=greetings", "content-greetings")
         console.open("/people?q=dela+cruz", "people")
         console.open("/person?id=10021", "person")
         console.open("/sms", "sms-outbox")

@@ -6,6 +6,8 @@ TestConsole::TestConsole(TestServer& server, ConsoleSettings settings) : server_
 {
     ServerSettings serverSettings;
     serverSettings.uploadsDir = server.uploads();
+    // Pictures the staff upload go beside the uploads, never into the seed's folder.
+    serverSettings.imagesDir = server.uploads().parent_path() / "console-images";
     site_ = std::make_unique<ConsoleSite>(
         ServiceContext{server.store(), server.clock(), server.sms(), server.hasher(), serverSettings}, settings);
     http_ = std::make_unique<HttpServer>(site_->router(), site_->notifier(), ServerLimits{}, 2);
