@@ -59,11 +59,13 @@ def start_browser():
         options.add_argument(argument)
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     try:
-        return webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
-                                options=options)
+        browser = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                                   options=options)
     except Exception as error:  # any reason chromium cannot run here is a skip, said loudly
         print(f"SKIPPED: chromium cannot start here: {error}")
         sys.exit(SKIPPED)
+    browser.implicitly_wait(10)  # elements of a page still loading
+    return browser
 
 
 class App:
@@ -127,7 +129,13 @@ class Console:
         field.send_keys(value)
 
     def press(self, label):
+        # A press submits a form: read nothing until the page it leaves is gone, or a loaded machine
+        # lets the next check read the old page.
+        from selenium.webdriver.support import expected_conditions
+        from selenium.webdriver.support.ui import WebDriverWait
+        page = self.browser.find_element("tag name", "html")
         self.browser.find_element("xpath", f"//button[normalize-space()='{label}']").click()
+        WebDriverWait(self.browser, 20).until(expected_conditions.staleness_of(page))
 
     def notice(self):
         return self.browser.find_element("css selector", ".notice").text
