@@ -119,7 +119,7 @@ Response ConsoleRoutes::serve(const Request& request, StaffRole least, const Vie
         } else {
             staff.form = QueryParams::parse(request.body);
         }
-        if (staff.form.value("csrf") != staff.formToken)
+        if (!StaffSessions::matchesFormToken(staff.form.value("csrf"), staff.formToken))
             return refusal(403, "Form expired",
                            "This form does not belong to your current session. Open the page again and resend it.");
     } else {

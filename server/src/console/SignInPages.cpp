@@ -42,7 +42,8 @@ Response SignInPages::signIn(const Request& request) const
 {
     const auto form = QueryParams::parse(request.body);
     const std::string formCookie = Cookies::find(request.cookie, kFormCookie);
-    if (formCookie.empty() || form.value("csrf") != StaffSessions::formToken(formCookie))
+    if (formCookie.empty() ||
+        !StaffSessions::matchesFormToken(form.value("csrf"), StaffSessions::formToken(formCookie)))
         return context_.routes.seeOther("/signin", "The sign-in form had expired. Please sign in again.", true);
     const std::string name = form.value("name");
     const auto result = context_.accounts.signIn(name, form.value("password"));

@@ -3,6 +3,8 @@
 #include "security/Clock.h"
 #include "security/Secrets.h"
 
+#include <sodium.h>
+
 namespace velmora {
 
 StaffSessions::StaffSessions(Store& store, const Clock& clock) : store_(store), clock_(clock) {}
@@ -29,6 +31,12 @@ void StaffSessions::end(const std::string& token)
 std::string StaffSessions::formToken(const std::string& sessionToken)
 {
     return Secrets::tokenDigest("form:" + sessionToken);
+}
+
+bool StaffSessions::matchesFormToken(std::string_view sent, const std::string& expected)
+{
+    return !expected.empty() && sent.size() == expected.size() &&
+           sodium_memcmp(sent.data(), expected.data(), expected.size()) == 0;
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -24,6 +25,8 @@ public:
     // The form token of a session: derived from the session token, so nothing more is stored,
     // and a page of another site, which cannot read the cookie, cannot compute it.
     static std::string formToken(const std::string& sessionToken);
+    // Whether a form sent that token; compared in constant time, so timing tells nothing of it.
+    static bool matchesFormToken(std::string_view sent, const std::string& expected);
 
 private:
     Store& store_;
