@@ -279,8 +279,9 @@ def main():
         console.open("/", "dashboard-phone")
         console.open(f"/application?id={application}", "application-phone")
         browser.set_window_size(1280, 900)
-        console.open("/signin")
         browser.find_element("css selector", "header button").click()
+        console.expect("You are signed out.")
+        browser.save_screenshot(os.path.join(shots, "signed-out.png"))
         console.open("/", "signin")
         browser.quit()
         browser = None
