@@ -102,13 +102,23 @@ void SessionGuard::checkParameter(const Session& session, const ParameterRule& r
 {
     // The frequent case, the person's own id or SIM number, needs no read.
     if (rule.allows != Allows::Relation && namesSelfDirectly(session, rule.names, value)) return;
+    const auto refuse = [&rule] {
+        throw HttpError(403, "This account may not act for the person named in " + std::string(rule.name) + ".");
+    };
+    if (rule.names == Names::ControlId && rule.allows != Allows::Self) {
+        // Whether the person exists and is linked to the session's, in one read instead of three.
+        const Correspondents pair = store_.correspondents(session.controlId, value);
+        if (!pair.recipientKnown) return;
+        const bool self = value == session.controlId;
+        if (self ? rule.allows == Allows::Relation : !pair.linked) refuse();
+        return;
+    }
     const auto person = personNamed(rule.names, value);
     if (!person) return;
     const bool self = *person == session.controlId;
     const bool allowed = self ? rule.allows != Allows::Relation
                               : rule.allows != Allows::Self && People::linked(store_, session.controlId, *person);
-    if (!allowed)
-        throw HttpError(403, "This account may not act for the person named in " + std::string(rule.name) + ".");
+    if (!allowed) refuse();
 }
 
 std::optional<std::string> SessionGuard::personNamed(Names names, const std::string& value)
