@@ -10,6 +10,7 @@
 #include "services/access/Accounts.h"
 #include "services/api/Backend.h"
 #include "services/gateways/OutboxSmsGateway.h"
+#include "services/ops/OperationsRoutes.h"
 #include "store/StoreFactory.h"
 
 #include <algorithm>
@@ -104,6 +105,7 @@ int run(int argc, char** argv)
     if (line.has("sms-outbox")) ServerLog::info("SMS codes go to " + line.value("sms-outbox"));
 
     ConsoleSite console(services, ConsoleSettings{line.has("console-behind-tls"), line.value("sms-outbox")});
+    const OperationsRoutes operations(console.router(), MetricsPage(server.metrics(), *store, clock), *store);
     std::optional<HttpServer> consoleServer;
     std::thread consoleThread;
     if (consoleAt) {

@@ -1,5 +1,6 @@
 // The velmora-server program itself: first line, serving, graceful stop, no secrets in its log.
 #include "support/ConsoleBrowser.h"
+#include "support/Exposition.h"
 #include "support/HttpClient.h"
 #include "support/TestServer.h"
 #include "support/XmlAnswer.h"
@@ -105,6 +106,19 @@ protected:
         EXPECT_EQ(client.get("/KDXMobileAPI/api/news/getall?page_number=0").status, 200);
         return token;
     }
+    // The console's port, from its line in the log (written by a thread of its own, so awaited).
+    unsigned short consolePort() const
+    {
+        std::smatch match;
+        for (int i = 0; i < 500; ++i) {
+            const std::string log = file("log");
+            if (std::regex_search(log, match, std::regex("console on 127\\.0\\.0\\.1:(\\d+)")))
+                return static_cast<unsigned short>(std::stoi(match.str(1)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "no console line in the log: " << file("log");
+        return 0;
+    }
     // SIGTERM, and a clean exit.
     void stop()
     {
@@ -195,6 +209,62 @@ TEST_F(ServerProgram, JsonLogIsOneObjectALineWithTheAccessFields)
     EXPECT_EQ(queries["checkupdates"], "recipient_control_id");
     EXPECT_EQ(queries["getall"], "page_number=0");
     EXPECT_EQ(queries["GetUsernamePassword"], "[hidden]");
+}
+
+// The monitoring agent's view, on the console's listener: health, and metrics in the exposition
+// format whose counters follow the traffic of the public listener.
+TEST_F(ServerProgram, ConsoleListenerServesHealthAndMetricsThatFollowTraffic)
+{
+    const std::string first = start();
+    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
+    const unsigned short api = portOf(first);
+    HttpClient agent(consolePort());
+    const auto health = agent.get("/healthz");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok\n");
+    const Exposition before(agent.get("/metrics").body);
+    ASSERT_TRUE(before.problems().empty()) << before.problems().front();
+
+    signInAndBrowse(api);
+    EXPECT_EQ(HttpClient(api).get("/no/such/path?sim=09171234567").status, 404);
+    EXPECT_EQ(HttpClient(api).get("/metrics").status, 404) << "never on the public listener";
+    EXPECT_EQ(HttpClient(api).get("/healthz").status, 404);
+    // A request is counted once its answer is written, which the client may see a moment before.
+    const std::string news = "/kdxmobileapi/api/news/getall";
+    const std::map<std::string, std::string> other404{{"route", "other"}, {"code", "404"}};
+    const std::map<std::string, std::string> news200{{"route", news}, {"code", "200"}};
+    HttpReply scrape;
+    for (int i = 0; i < 200; ++i) {
+        scrape = agent.get("/metrics");
+        const Exposition now(scrape.body);
+        const auto counted = [&](const std::map<std::string, std::string>& labels) {
+            return now.value("velmora_http_requests_total", labels) -
+                   before.value("velmora_http_requests_total", labels);
+        };
+        if (counted(other404) >= 3 && counted(news200) >= 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(scrape.contentType, "text/plain; version=0.0.4; charset=utf-8");
+    const Exposition after(scrape.body);
+    ASSERT_TRUE(after.problems().empty()) << after.problems().front();
+
+    const auto moved = [&](const std::string& name, const std::map<std::string, std::string>& labels) {
+        return after.value(name, labels) - before.value(name, labels);
+    };
+    EXPECT_EQ(moved("velmora_http_requests_total", news200), 1);
+    EXPECT_EQ(moved("velmora_http_request_duration_seconds_count", {{"route", news}}), 1);
+    EXPECT_GT(moved("velmora_http_request_duration_seconds_sum", {{"route", news}}), 0);
+    EXPECT_EQ(moved("velmora_http_requests_total", other404), 3)
+        << "the unknown path and the two refused operations addresses";
+    EXPECT_GT(moved("velmora_store_statement_duration_seconds_count", {}), 5);
+    EXPECT_EQ(after.value("velmora_store_up"), 1);
+    EXPECT_EQ(after.value("velmora_sessions_live"), 1) << "the sign-in's session";
+    EXPECT_GE(after.value("velmora_messages_waiting"), 0);
+    EXPECT_GT(after.value("process_open_fds"), 3);
+    EXPECT_GE(after.value("process_max_fds"), after.value("process_open_fds"));
+    EXPECT_EQ(after.type("velmora_http_requests_total"), "counter");
+    EXPECT_EQ(after.type("velmora_http_request_duration_seconds"), "histogram");
+    EXPECT_EQ(scrape.body.find("09171234567"), std::string::npos) << "no path or query of a request is shown";
 }
 
 // Idle connections past the descriptor limit: the server makes room by closing the ones idle the

@@ -245,6 +245,8 @@ TEST_P(StoreSuite, ReleasedOrExpiredLeasesAreHandedOutAgainInOrder)
     store().addUser(person("20031", "", UserType::Allottee));
     EXPECT_EQ(store().anyLeasable("20031", 1000), false);
     for (int i = 0; i < 3; ++i) store().addMessage(Message{0, "10021", "20031", "m" + std::to_string(i), 1000});
+    store().addMessage(Message{0, "20031", "10021", "to the crew", 1000});
+    EXPECT_EQ(store().countAllWaitingMessages(), 4) << "every recipient's";
     EXPECT_EQ(store().anyLeasable("20031", 1000), true);
     const auto first = store().leaseMessages("20031", "a", 2000, 2030, 10);
     ASSERT_EQ(first.size(), 3u);
@@ -258,6 +260,7 @@ TEST_P(StoreSuite, ReleasedOrExpiredLeasesAreHandedOutAgainInOrder)
     store().settleLease("c", true);
     store().settleLease("d", true);
     EXPECT_EQ(store().countWaitingMessages("20031"), 0);
+    EXPECT_EQ(store().countAllWaitingMessages(), 1) << "a delivered message waits no more";
 }
 
 TEST_P(StoreSuite, AClientIdIsStoredOncePerSenderEvenWhenRepeatedAtOnce)

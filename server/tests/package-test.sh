@@ -48,6 +48,7 @@ fi
 state="$work/state"
 mkdir -p "$state"
 sed -e "s|/var/lib/velmora|$state|g" -e "s|^listen = .*|listen = 127.0.0.1:0|" \
+    -e "s|^console-listen = .*|console-listen = 127.0.0.1:0|" \
     -e "s|^#seed = /usr|seed = $root/usr|" -e "s|^#sms-outbox|sms-outbox|" \
     "$root/etc/velmora/server.conf" >"$work/server.conf"
 cd "$state"
@@ -63,6 +64,14 @@ port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/out")
 answer=$(curl -sf "http://127.0.0.1:$port/KDXMobileAPI/api/news/getall?page_number=0") || fail "no answer"
 grep -q "<title>" <<<"$answer" || fail "the seeded news did not come: $answer"
 curl -sf -o /dev/null "http://127.0.0.1:$port/images/news/news-family-day.jpg" || fail "the seed's pictures are not served"
+# The console starts after the first line; its own line reaches the log a moment later.
+for _ in $(seq 1 100); do
+  console=$(sed -n 's/.*console on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/log")
+  [ -n "$console" ] && break
+  sleep 0.1
+done
+[ -n "$console" ] || { cat "$work/log"; fail "no console line in the log"; }
+[ "$(curl -sf "http://127.0.0.1:$console/healthz")" = "ok" ] || fail "the console's health check does not say ok"
 [ -f "$state/velmora.sqlite" ] || fail "the store is not in the state folder"
 "$root/usr/bin/velmora-admin" --config "$work/server.conf" sessions | grep -q "0 live sessions" ||
   fail "velmora-admin does not read the server's configuration"

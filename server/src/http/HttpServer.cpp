@@ -1,6 +1,7 @@
 #include "http/HttpServer.h"
 
 #include "http/HttpSession.h"
+#include "http/Router.h"
 #include "http/ServerLog.h"
 
 #include <boost/asio/post.hpp>
@@ -35,6 +36,7 @@ HttpServer::HttpServer(const Router& router, TopicNotifier& notifier, ServerLimi
     : router_(router),
       notifier_(notifier),
       limits_(limits),
+      metrics_(router.routeKeys()),
       contexts_(makeContexts(threads)),
       acceptor_(*contexts_.front()),
       signals_(*contexts_.front()),

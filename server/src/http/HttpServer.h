@@ -2,6 +2,7 @@
 
 #include "http/RepeatedErrorLog.h"
 #include "http/ServerLimits.h"
+#include "metrics/RequestMetrics.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -44,6 +45,9 @@ public:
     void stop();
 
     void forget(HttpSession* session);
+    // Requests by route and status and their times, counted by the sessions.
+    [[nodiscard]] RequestMetrics& metrics() { return metrics_; }
+    [[nodiscard]] const Router& router() const { return router_; }
 
 private:
     void accept();
@@ -56,6 +60,7 @@ private:
     const Router& router_;
     TopicNotifier& notifier_;
     ServerLimits limits_;
+    RequestMetrics metrics_;
     // Declared before the io_contexts: sessions still queued in them forget themselves while
     // they are destroyed.
     std::mutex sessionsMutex_;

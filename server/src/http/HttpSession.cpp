@@ -140,6 +140,7 @@ void HttpSession::onRead(beast::error_code ec, std::size_t)
     logMethod_.assign(1, '-');
     logPath_.assign(1, '-');
     logQuery_.clear();
+    metricsSlot_ = server_.metrics().otherSlot();
     if (ec == http::error::header_limit) return send(Response::text(431, "request header too large"), false);
     if (ec == http::error::body_limit) return send(Response::text(413, "request body too large"), false);
     if (ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
@@ -159,6 +160,7 @@ void HttpSession::answer()
     const auto mark = target.find('?');
     logMethod_ = std::string(request.method_string());
     logPath_ = std::string(target.substr(0, mark));
+    metricsSlot_ = server_.metrics().slot(router_.routeOf(logPath_));
     if (mark != std::string_view::npos)
         logQuery_ = router_.hasSecretQuery(logPath_) ? "[hidden]" : LoggedQuery::shown(target.substr(mark + 1));
     pending_ = Pending{std::string(target),
@@ -303,6 +305,7 @@ void HttpSession::onWrite(beast::error_code ec)
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
     ServerLog::access(logMethod_, logPath_, logQuery_, response_.result_int(), written_, micros);
+    server_.metrics().record(metricsSlot_, response_.result_int(), std::chrono::microseconds(micros));
     if (ec || !response_.keep_alive()) return close();
     readRequest();
 }

@@ -70,6 +70,7 @@ private:
     // Writes the answer piece by piece, so its progress is seen and a stalled client is let go.
     std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> serializer_;
     std::size_t written_ = 0;
+    std::size_t metricsSlot_ = 0;
     std::function<void(bool)> onSent_;
     const Router& router_;
     TopicNotifier& notifier_;

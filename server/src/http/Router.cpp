@@ -41,6 +41,15 @@ std::vector<std::string> Router::routeKeys() const
     return keys;
 }
 
+std::string_view Router::routeOf(std::string_view path) const
+{
+    const std::string key = routeKey(path);
+    if (const auto it = routes_.find(key); it != routes_.end()) return it->first;
+    for (const auto& [prefix, handler] : prefixes_)
+        if (key.starts_with(prefix)) return prefix;
+    return {};
+}
+
 bool Router::hasSecretQuery(std::string_view path) const
 {
     const auto it = routes_.find(routeKey(path));

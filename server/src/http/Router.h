@@ -31,6 +31,8 @@ public:
     [[nodiscard]] static std::string routeKey(std::string_view path);
     // The keys of every path and prefix served.
     [[nodiscard]] std::vector<std::string> routeKeys() const;
+    // The key of the path or prefix that serves `path`; empty when none does.
+    [[nodiscard]] std::string_view routeOf(std::string_view path) const;
 
     // The whole answer to one request, from its raw parts; never throws.
     [[nodiscard]] Response handle(std::string method, std::string_view target, std::string contentType,

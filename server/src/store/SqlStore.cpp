@@ -261,6 +261,7 @@ constexpr std::string_view kSelectSessionAndUndelivered =
     " LEFT JOIN messages m ON m.recipient = r.control_id AND m.delivered = 0"
     " LEFT JOIN users w ON w.control_id = m.sender"
     " WHERE s.token_hash = ? AND s.last_used_at >= ? ORDER BY m.id LIMIT ?";
+constexpr std::string_view kPing = "SELECT 1";
 constexpr std::string_view kCountWaiting = "SELECT COUNT(*) FROM messages WHERE recipient = ? AND delivered = 0";
 
 constexpr std::string_view kInsertFleetMessage =
@@ -438,6 +439,11 @@ SqlStore::SqlStore(SqlDialect dialect, std::unique_ptr<ConnectionPool> pool)
     migrate();
 }
 
+void SqlStore::ping()
+{
+    run(kPing, {});
+}
+
 std::int64_t SqlStore::schemaVersion()
 {
     return static_cast<std::int64_t>(kMigrations.size());
@@ -469,9 +475,17 @@ SqlRows SqlStore::run(std::string_view sql, std::initializer_list<SqlValue> para
 
 SqlRows SqlStore::run(std::string_view sql, std::span<const SqlValue> params)
 {
+    // Timed from the caller's side: waiting for a free connection is part of what a request waits.
+    const LatencyHistogram::Scope timed(statementTimes());
     if (tCurrent.store == this) return tCurrent.connection->run(sql, params);
     auto lease = pool_->acquire();
     return (*lease).run(sql, params);
+}
+
+LatencyHistogram& SqlStore::statementTimes()
+{
+    static LatencyHistogram times;
+    return times;
 }
 
 void SqlStore::inTransaction(const std::function<void()>& work)

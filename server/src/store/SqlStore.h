@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metrics/LatencyHistogram.h"
 #include "store/ConnectionPool.h"
 #include "store/Store.h"
 
@@ -24,6 +25,10 @@ class SqlStore : public Store {
 public:
     // The newest schema this build creates and understands.
     static std::int64_t schemaVersion();
+    // Every statement's time, both engines and every store of the process together.
+    static LatencyHistogram& statementTimes();
+
+    void ping() override;
 
     void inTransaction(const std::function<void()>& work) override;
 

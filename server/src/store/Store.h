@@ -290,6 +290,8 @@ public:
                                                               const std::string& recipientControlId,
                                                               std::int64_t limit) = 0;
     virtual std::int64_t countWaitingMessages(const std::string& recipientControlId) = 0;
+    // One trivial statement: the store is reachable and answers.
+    virtual void ping() = 0;
 
     virtual std::int64_t addFleetMessage(const FleetMessage& message) = 0;
     // Oldest first; messages for the status code and for the whole fleet.
