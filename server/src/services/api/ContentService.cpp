@@ -75,7 +75,7 @@ Response ContentService::checkUpdates(const Request& request)
         counters = std::move(read->counters);
         return std::optional<Session>(std::move(read->session));
     });
-    request.params.require("recipient_control_id");
+    static_cast<void>(request.params.require("recipient_control_id"));  // a missing one is a 400, not a 404
     if (!counters) throw HttpError(404, "unknown control id");
     XmlWriter xml("Updates");
     xml.element("new_message_count", std::to_string(counters->waitingMessages))
