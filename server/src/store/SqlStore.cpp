@@ -262,6 +262,8 @@ constexpr std::string_view kSelectSessionAndUndelivered =
     " LEFT JOIN users w ON w.control_id = m.sender"
     " WHERE s.token_hash = ? AND s.last_used_at >= ? ORDER BY m.id LIMIT ?";
 constexpr std::string_view kPing = "SELECT 1";
+constexpr std::string_view kSelectAllWaiting =
+    "SELECT id, sender, recipient, body, sent_at FROM messages WHERE delivered = 0 ORDER BY id LIMIT ?";
 constexpr std::string_view kCountWaiting = "SELECT COUNT(*) FROM messages WHERE recipient = ? AND delivered = 0";
 
 constexpr std::string_view kInsertFleetMessage =
@@ -270,6 +272,15 @@ constexpr std::string_view kInsertFleetMessage =
 constexpr std::string_view kSelectFleetMessages =
     "SELECT id, fleet_code, status_code, body, can_reply, sent_at FROM fleet_messages"
     " WHERE fleet_code = ? AND (status_code = ? OR status_code = '') ORDER BY id";
+constexpr std::string_view kSelectFleetGroups =
+    "SELECT fleet_code, status_code, COUNT(*) FROM users WHERE user_type = 1 AND fleet_code <> ''"
+    " GROUP BY fleet_code, status_code ORDER BY fleet_code, status_code";
+constexpr std::string_view kSelectFleetMessagesOf =
+    "SELECT id, fleet_code, status_code, body, can_reply, sent_at FROM fleet_messages WHERE fleet_code = ?"
+    " ORDER BY id DESC LIMIT ?";
+constexpr std::string_view kSelectFleetRepliesOf =
+    "SELECT r.id, r.fleet_message_id, r.responded_by, r.body, r.responded_at FROM fleet_responses r"
+    " JOIN fleet_messages m ON m.id = r.fleet_message_id WHERE m.fleet_code = ? ORDER BY r.id DESC LIMIT ?";
 constexpr std::string_view kInsertFleetResponse =
     "INSERT INTO fleet_responses (fleet_message_id, responded_by, body, responded_at, client_id)"
     " VALUES (?, ?, ?, ?, ?)"
@@ -292,7 +303,6 @@ constexpr std::string_view kInsertSubscription =
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id";
 // An empty status matches every subscription.
 constexpr std::string_view kStatusIs = "WHERE (? = '' OR UPPER(status) = UPPER(?)) ";
-constexpr std::string_view kCountSubscriptionsInStatus = "SELECT COUNT(*) FROM subscriptions ";
 constexpr std::string_view kMoveSubscription =
     "UPDATE subscriptions SET status = ? WHERE id = ? AND UPPER(status) = UPPER(?) RETURNING id";
 constexpr std::string_view kRecordCashOut =
@@ -368,6 +378,18 @@ Message readMessage(const SqlRow& row, std::size_t first = 0)
 {
     return Message{row.integer(first), row.text(first + 1), row.text(first + 2), row.text(first + 3),
                    row.integer(first + 4)};
+}
+
+// The columns id, fleet_code, status_code, body, can_reply, sent_at.
+FleetMessage readFleetMessage(const SqlRow& row)
+{
+    return FleetMessage{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) != 0, row.integer(5)};
+}
+
+// The columns id, fleet_message_id, responded_by, body, responded_at.
+FleetResponse readFleetResponse(const SqlRow& row)
+{
+    return FleetResponse{row.integer(0), row.integer(1), row.text(2), row.text(3), row.integer(4)};
 }
 
 Relation readRelation(const SqlRow& row)
@@ -845,6 +867,13 @@ std::optional<SessionInbox> SqlStore::sessionAndUndelivered(const std::string& t
     return out;
 }
 
+std::vector<Message> SqlStore::waitingMessages(std::int64_t limit)
+{
+    std::vector<Message> out;
+    for (const auto& row : run(kSelectAllWaiting, {limit})) out.push_back(readMessage(row));
+    return out;
+}
+
 std::int64_t SqlStore::countWaitingMessages(const std::string& recipientControlId)
 {
     return run(kCountWaiting, {recipientControlId}).at(0).integer(0);
@@ -861,9 +890,29 @@ std::int64_t SqlStore::addFleetMessage(const FleetMessage& message)
 std::vector<FleetMessage> SqlStore::fleetMessages(const std::string& fleetCode, const std::string& statusCode)
 {
     std::vector<FleetMessage> out;
-    for (const auto& row : run(kSelectFleetMessages, {fleetCode, statusCode}))
-        out.push_back(
-            FleetMessage{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) != 0, row.integer(5)});
+    for (const auto& row : run(kSelectFleetMessages, {fleetCode, statusCode})) out.push_back(readFleetMessage(row));
+    return out;
+}
+
+std::vector<FleetGroup> SqlStore::fleetGroups()
+{
+    std::vector<FleetGroup> out;
+    for (const auto& row : run(kSelectFleetGroups, {}))
+        out.push_back(FleetGroup{row.text(0), row.text(1), row.integer(2)});
+    return out;
+}
+
+std::vector<FleetMessage> SqlStore::fleetMessagesOf(const std::string& fleetCode, std::int64_t limit)
+{
+    std::vector<FleetMessage> out;
+    for (const auto& row : run(kSelectFleetMessagesOf, {fleetCode, limit})) out.push_back(readFleetMessage(row));
+    return out;
+}
+
+std::vector<FleetResponse> SqlStore::fleetRepliesOf(const std::string& fleetCode, std::int64_t limit)
+{
+    std::vector<FleetResponse> out;
+    for (const auto& row : run(kSelectFleetRepliesOf, {fleetCode, limit})) out.push_back(readFleetResponse(row));
     return out;
 }
 
@@ -888,7 +937,7 @@ std::vector<FleetResponse> SqlStore::fleetResponses(const std::string& fleetCode
 {
     std::vector<FleetResponse> out;
     for (const auto& row : run(kSelectFleetResponses, {fleetCode, statusCode, respondedBy}))
-        out.push_back(FleetResponse{row.integer(0), row.integer(1), row.text(2), row.text(3), row.integer(4)});
+        out.push_back(readFleetResponse(row));
     return out;
 }
 
@@ -941,12 +990,6 @@ std::vector<Subscription> SqlStore::subscriptionsInStatus(const std::string& sta
     std::vector<Subscription> out;
     for (const auto& row : run(sql, {status, status, limit})) out.push_back(readSubscription(row));
     return out;
-}
-
-std::int64_t SqlStore::countSubscriptionsInStatus(const std::string& status)
-{
-    static const std::string sql = std::string(kCountSubscriptionsInStatus) + std::string(kStatusIs);
-    return run(sql, {status, status}).at(0).integer(0);
 }
 
 bool SqlStore::moveSubscription(std::int64_t id, const std::string& fromStatus, const std::string& toStatus)

@@ -92,8 +92,12 @@ public:
                                                       const std::string& recipientControlId,
                                                       std::int64_t limit) override;
     std::int64_t countWaitingMessages(const std::string& recipientControlId) override;
+    std::vector<Message> waitingMessages(std::int64_t limit) override;
 
     std::int64_t addFleetMessage(const FleetMessage& message) override;
+    std::vector<FleetGroup> fleetGroups() override;
+    std::vector<FleetMessage> fleetMessagesOf(const std::string& fleetCode, std::int64_t limit) override;
+    std::vector<FleetResponse> fleetRepliesOf(const std::string& fleetCode, std::int64_t limit) override;
     std::vector<FleetMessage> fleetMessages(const std::string& fleetCode, const std::string& statusCode) override;
     std::int64_t addFleetResponse(const FleetResponse& response) override;
     std::optional<std::int64_t> fleetResponseByClientId(const std::string& respondedBy,
@@ -105,7 +109,6 @@ public:
     std::vector<Subscription> subscriptionsOf(const std::string& controlId) override;
     std::optional<Subscription> subscription(std::int64_t id) override;
     std::vector<Subscription> subscriptionsInStatus(const std::string& status, std::int64_t limit) override;
-    std::int64_t countSubscriptionsInStatus(const std::string& status) override;
     bool moveSubscription(std::int64_t id, const std::string& fromStatus, const std::string& toStatus) override;
     bool recordCashOut(std::int64_t id, const std::string& method, const std::string& orNumber,
                        const std::string& fromStatus, const std::string& toStatus) override;

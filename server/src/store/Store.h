@@ -124,6 +124,12 @@ struct FleetMessage {
     std::int64_t sentAt = 0;
 };
 
+// Crew members of one fleet and status, as fleet messages address them.
+struct FleetGroup {
+    std::string fleetCode, statusCode;
+    std::int64_t crew = 0;
+};
+
 struct FleetResponse {
     std::int64_t id = 0;
     std::int64_t fleetMessageId = 0;
@@ -292,8 +298,15 @@ public:
     virtual std::int64_t countWaitingMessages(const std::string& recipientControlId) = 0;
     // One trivial statement: the store is reachable and answers.
     virtual void ping() = 0;
+    // Every recipient's undelivered messages, oldest first.
+    virtual std::vector<Message> waitingMessages(std::int64_t limit) = 0;
 
     virtual std::int64_t addFleetMessage(const FleetMessage& message) = 0;
+    // For the agency: the fleets and statuses crew members have now, and each fleet's messages
+    // and replies of every status, newest first.
+    virtual std::vector<FleetGroup> fleetGroups() = 0;
+    virtual std::vector<FleetMessage> fleetMessagesOf(const std::string& fleetCode, std::int64_t limit) = 0;
+    virtual std::vector<FleetResponse> fleetRepliesOf(const std::string& fleetCode, std::int64_t limit) = 0;
     // Oldest first; messages for the status code and for the whole fleet.
     virtual std::vector<FleetMessage> fleetMessages(const std::string& fleetCode, const std::string& statusCode) = 0;
     // Like addMessage: a client id the responder used before gives the first reply's id.
@@ -308,7 +321,6 @@ public:
     virtual std::optional<Subscription> subscription(std::int64_t id) = 0;
     // Newest first; every status when `status` is empty.
     virtual std::vector<Subscription> subscriptionsInStatus(const std::string& status, std::int64_t limit) = 0;
-    virtual std::int64_t countSubscriptionsInStatus(const std::string& status) = 0;
     // Moves a subscription from one status to another; false when it was not in `fromStatus`.
     virtual bool moveSubscription(std::int64_t id, const std::string& fromStatus, const std::string& toStatus) = 0;
     // Moves a subscription from one status to another with its payment details; false when
