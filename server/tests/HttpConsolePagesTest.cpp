@@ -224,6 +224,71 @@ TEST_F(ConsolePages, NewsWrittenEditedAndWithdrawnReachTheApp)
     EXPECT_EQ(server_.store().auditEntries(0, 1).at(0).action, "content.withdraw");
 }
 
+TEST_F(ConsolePages, AFleetMessageReachesTheCrewsPullAndTheirReplyShowsUnderTheFleet)
+{
+    const std::string messenger = "/KDXMobileAPI/api/messenger/";
+    const std::string crew = "fleet_code=FLT-ASIA1&status_code=ONBOARD&responded_by=10021";
+    HttpClient app(server_.port(), server_.tokenFor("10021"));
+    const auto sent = staff_.post(
+        "/messages/fleet",
+        {{"fleet", "FLT-ASIA1"}, {"status", "ONBOARD"}, {"text", "Muster <0800> & drill"}, {"replies", "yes"}});
+    EXPECT_EQ(sent.location, "/messages?fleet=FLT-ASIA1");
+    EXPECT_NE(app.get(messenger + "getfleetmessage?" + crew + "&count=0").body.find("Muster &lt;0800&gt; &amp; drill"),
+              std::string::npos);
+    const auto audit = server_.store().auditEntries(0, 1).at(0);
+    EXPECT_EQ(audit.action, "messages.fleet");
+    EXPECT_EQ(audit.subject, "fleet FLT-ASIA1, ONBOARD");
+
+    ASSERT_EQ(
+        app.get(messenger + "RespondToFleetMessage?" + crew + "&message=" + HttpClient::encode("Aye <captain>")).status,
+        200);
+    const auto page = staff_.get("/messages?fleet=FLT-ASIA1").body;
+    const auto reply = page.find("Aye &lt;captain&gt;");
+    ASSERT_NE(reply, std::string::npos) << page;
+    EXPECT_NE(page.find("href=\"/person?id=10021\""), std::string::npos) << "the reply names who wrote it";
+    EXPECT_EQ(staff_.get("/messages?fleet=FLT-EUR9").body.find("Aye &lt;captain&gt;"), std::string::npos)
+        << "replies show under their own fleet only";
+
+    const auto audited = server_.store().auditEntries(0, 50).size();
+    for (const auto& [fleet, status, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"FLT-NONE", "", "hello"}, {"FLT-ASIA1", "ASHORE", "hello"}, {"FLT-ASIA1", "", "   "}}) {
+        const auto refused = staff_.post("/messages/fleet", {{"fleet", fleet}, {"status", status}, {"text", text}});
+        EXPECT_EQ(refused.status, 303) << fleet << status;
+        EXPECT_NE(notice().find("class=\"notice error\""), std::string::npos) << fleet << status;
+    }
+    EXPECT_EQ(staff_.post("/messages/fleet", {{"fleet", "A&B\r\nX: y"}, {"text", "x"}}).location,
+              "/messages?fleet=A%26B%0D%0AX%3A%20y")
+        << "a fleet code stays one query value";
+    EXPECT_EQ(server_.store().auditEntries(0, 50).size(), audited) << "refusals change nothing";
+}
+
+TEST_F(ConsolePages, AVelmoraTeamMessageWaitsUntilThePersonsAppFetchesIt)
+{
+    HttpClient family(server_.port(), server_.tokenFor("10021"));
+    ASSERT_EQ(family
+                  .get("/KDXMobileAPI/api/messenger/pushmessage?sender_control_id=10021&recipient_control_id=20032"
+                       "&message=private+words")
+                  .status,
+              200);
+    EXPECT_EQ(staff_.post("/messages/team", {{"id", "20031"}, {"text", "Your allotment <is> in."}}).location,
+              "/messages");
+    EXPECT_EQ(server_.store().auditEntries(0, 1).at(0).action, "messages.team");
+    const auto waiting = staff_.get("/messages").body;
+    EXPECT_NE(waiting.find("Your allotment &lt;is&gt; in."), std::string::npos) << waiting;
+    EXPECT_NE(waiting.find("href=\"/person?id=20032\""), std::string::npos) << "the private message waits too";
+    EXPECT_EQ(waiting.find("private words"), std::string::npos) << "what people write each other is theirs";
+    EXPECT_NE(staff_.get("/").body.find("href=\"/messages\""), std::string::npos) << "the dashboard count links here";
+
+    HttpClient app(server_.port(), server_.tokenFor("20031"));
+    const auto pulled = app.get("/KDXMobileAPI/api/messenger/popmessage?recipient_control_id=20031").body;
+    EXPECT_NE(pulled.find("Your allotment &lt;is&gt; in."), std::string::npos) << pulled;
+    EXPECT_NE(pulled.find(">100<"), std::string::npos) << "from the Velmora Team: " << pulled;
+    EXPECT_EQ(staff_.get("/messages").body.find("Your allotment"), std::string::npos) << "delivered, no longer waiting";
+
+    staff_.post("/messages/team", {{"id", "55555"}, {"text", "hello"}});
+    EXPECT_NE(notice().find("No one has the control id 55555."), std::string::npos);
+}
+
 TEST_F(ConsolePages, SmsOutboxShowsTheDemoGatewaysTextsNewestFirst)
 {
     const auto outbox = std::filesystem::temp_directory_path() / ("velmora-outbox-" + std::to_string(getpid()));

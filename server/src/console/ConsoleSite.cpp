@@ -17,6 +17,7 @@ ConsoleSite::ConsoleSite(ServiceContext context, ConsoleSettings settings)
       subscriptions_(context_),
       records_(context_),
       content_(context_),
+      messages_(context_),
       outbox_(context_, settings.smsOutbox),
       auditPage_(context_),
       staff_(context_)
@@ -30,6 +31,7 @@ ConsoleSite::ConsoleSite(ServiceContext context, ConsoleSettings settings)
     subscriptions_.addRoutes();
     records_.addRoutes();
     content_.addRoutes();
+    messages_.addRoutes();
     outbox_.addRoutes();
     auditPage_.addRoutes();
     staff_.addRoutes();

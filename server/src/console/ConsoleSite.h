@@ -4,6 +4,7 @@
 #include "console/ConsoleContext.h"
 #include "console/ContentPages.h"
 #include "console/DashboardPage.h"
+#include "console/MessagePages.h"
 #include "console/PeoplePages.h"
 #include "console/RecordsPages.h"
 #include "console/SignInPages.h"
@@ -41,6 +42,7 @@ private:
     SubscriptionPages subscriptions_;
     RecordsPages records_;
     ContentPages content_;
+    MessagePages messages_;
     SmsOutboxPage outbox_;
     AuditPage auditPage_;
     StaffPages staff_;

@@ -33,7 +33,7 @@ Response DashboardPage::show(const StaffRequest& request) const
     const std::string cards =
         "<ul class=\"cards\" aria-label=\"Counts\">" + card("people", store.countUsers(), "/people") +
         card("live app sessions", store.countSessions(now - Sessions::kLifetimeSeconds), "/people") +
-        card("messages waiting for delivery", store.countAllWaitingMessages()) +
+        card("messages waiting for delivery", store.countAllWaitingMessages(), "/messages") +
         card("applications waiting for approval",
              store.countSubscriptionsWithStatus(std::string(SubscriptionService::kPendingApproval)), "/subscriptions") +
         card("payments waiting for review",

@@ -4,6 +4,7 @@
 #include "services/rules/TimeText.h"
 
 #include <array>
+#include <cctype>
 
 namespace velmora {
 
@@ -21,6 +22,7 @@ constexpr std::array kSections = {
     Section{"/subscriptions", "Subscriptions", StaffRole::Viewer},
     Section{"/records", "Records import", StaffRole::Viewer},
     Section{"/content", "Content", StaffRole::Viewer},
+    Section{"/messages", "Messages", StaffRole::Viewer},
     Section{"/sms", "SMS outbox", StaffRole::Viewer},
     Section{"/audit", "Audit log", StaffRole::Viewer},
     Section{"/staff", "Staff", StaffRole::Administrator},
@@ -156,6 +158,23 @@ std::string HtmlPage::button(std::string_view label, std::string_view cssClass)
 std::string HtmlPage::link(std::string_view href, std::string_view label)
 {
     return "<a href=\"" + escape(href) + "\">" + escape(label) + "</a>";
+}
+
+std::string HtmlPage::queryValue(std::string_view value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
 }
 
 std::string HtmlPage::table(std::string_view caption, const std::vector<std::string>& headers,

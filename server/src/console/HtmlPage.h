@@ -41,6 +41,8 @@ public:
     static std::string confirmBox(std::string_view text);
     static std::string button(std::string_view label, std::string_view cssClass = "primary");
     static std::string link(std::string_view href, std::string_view label);
+    // A value percent-encoded for a query string: whatever it holds stays one parameter.
+    static std::string queryValue(std::string_view value);
     // A table with a caption; cells are HTML already.
     static std::string table(std::string_view caption, const std::vector<std::string>& headers,
                              const std::vector<std::vector<std::string>>& rows, std::string_view empty);

@@ -270,6 +270,7 @@ def main():
         console.expect("Crew day at the pier")
         browser.save_screenshot(os.path.join(shots, "content-written.png"))
         console.open("/content?feed=greetings", "content-greetings")
+        console.open("/messages?fleet=FLT-ASIA1", "messages")
         console.open("/people?q=dela+cruz", "people")
         console.open("/person?id=10021", "person")
         console.open("/sms", "sms-outbox")
