@@ -25,14 +25,11 @@ std::string audience(const FleetMessage& message)
 
 }  // namespace
 
-MessagePages::MessagePages(ConsoleContext& context) : context_(context), desk_(context.services), actions_(context)
-{
-}
+MessagePages::MessagePages(ConsoleContext& context) : context_(context), desk_(context.services), actions_(context) {}
 
 void MessagePages::addRoutes()
 {
-    context_.routes.page("/messages", StaffRole::Viewer,
-                         [this](const StaffRequest& request) { return show(request); });
+    context_.routes.page("/messages", StaffRole::Viewer, [this](const StaffRequest& request) { return show(request); });
     context_.routes.action("/messages/fleet", StaffRole::Operator, [this](const StaffRequest& request) {
         const std::string fleet = request.form.value("fleet");
         return actions_.run(request, fleetUrl(fleet), "messages.fleet", [&] {
@@ -41,9 +38,8 @@ void MessagePages::addRoutes()
         });
     });
     context_.routes.action("/messages/team", StaffRole::Operator, [this](const StaffRequest& request) {
-        return actions_.run(request, "/messages", "messages.team", [&] {
-            return desk_.writeToPerson(request.form.value("id"), request.form.value("text"));
-        });
+        return actions_.run(request, "/messages", "messages.team",
+                            [&] { return desk_.writeToPerson(request.form.value("id"), request.form.value("text")); });
     });
 }
 
@@ -52,8 +48,8 @@ std::string MessagePages::fleetPart(const StaffRequest& request, const std::vect
     std::vector<std::vector<std::string>> rows;
     std::set<std::string> fleets, statuses;
     for (const auto& group : groups) {
-        rows.push_back({HtmlPage::link(fleetUrl(group.fleetCode), group.fleetCode),
-                        HtmlPage::escape(group.statusCode), std::to_string(group.crew)});
+        rows.push_back({HtmlPage::link(fleetUrl(group.fleetCode), group.fleetCode), HtmlPage::escape(group.statusCode),
+                        std::to_string(group.crew)});
         fleets.insert(group.fleetCode);
         statuses.insert(group.statusCode);
     }
@@ -85,9 +81,8 @@ std::string MessagePages::repliesPart(const std::string& fleetCode) const
     std::vector<std::vector<std::string>> replies;
     for (const auto& reply : desk_.replies(fleetCode))
         replies.push_back({HtmlPage::escape(HtmlPage::dateTime(reply.reply.respondedAt)),
-                           personLink(reply.reply.respondedBy, reply.responderName),
-                           HtmlPage::escape(reply.statusCode), HtmlPage::escape(reply.reply.body),
-                           HtmlPage::escape(reply.answers.body)});
+                           personLink(reply.reply.respondedBy, reply.responderName), HtmlPage::escape(reply.statusCode),
+                           HtmlPage::escape(reply.reply.body), HtmlPage::escape(reply.answers.body)});
     return "<h2>Fleet " + HtmlPage::escape(fleetCode) + "</h2>" +
            HtmlPage::table("Replies from fleet " + fleetCode + ", newest first",
                            {"Received", "From", "Status now", "Reply", "Answers"}, replies,
@@ -112,14 +107,13 @@ std::string MessagePages::waitingPart() const
 {
     std::vector<std::vector<std::string>> rows;
     for (const auto& message : desk_.waiting())
-        rows.push_back({HtmlPage::escape(HtmlPage::dateTime(message.sentAt)),
-                        HtmlPage::escape(message.senderName),
+        rows.push_back({HtmlPage::escape(HtmlPage::dateTime(message.sentAt)), HtmlPage::escape(message.senderName),
                         personLink(message.recipientControlId, message.recipientName),
                         message.teamText.empty() ? "<span class=\"muted\">between them: not shown</span>"
                                                  : HtmlPage::escape(message.teamText)});
-    return "<h2>Waiting for delivery</h2>" +
-           HtmlPage::table("Messages the app has not fetched yet, oldest first", {"Sent", "From", "To", "Message"},
-                           rows, "Every message has been delivered.");
+    return "<h2>Waiting for delivery</h2>" + HtmlPage::table("Messages the app has not fetched yet, oldest first",
+                                                             {"Sent", "From", "To", "Message"}, rows,
+                                                             "Every message has been delivered.");
 }
 
 Response MessagePages::show(const StaffRequest& request) const

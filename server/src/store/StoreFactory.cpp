@@ -24,7 +24,9 @@ std::unique_ptr<Store> StoreFactory::open(const std::string& spec, std::size_t c
     if (const std::string file = sqliteFile(spec); !file.empty())
         return std::make_unique<SqliteStore>(file, connections);
     if (isPostgres(spec)) return std::make_unique<PostgresStore>(spec, connections);
-    throw std::invalid_argument("--store must be sqlite:FILE or postgresql://...; got \"" + spec + "\"");
+    // Only the scheme is echoed: a mistyped database address may carry its password.
+    throw std::invalid_argument("--store must be sqlite:FILE or postgresql://...; got one starting \"" +
+                                spec.substr(0, spec.find(':')) + ":\"");
 }
 
 std::string StoreFactory::sqliteFile(const std::string& spec)
