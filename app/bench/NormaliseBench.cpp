@@ -1,20 +1,33 @@
 // Normalisation throughput for large answers, against a bare pugixml parse of the same XML
 // answer measured in the same run. Goal: normalising costs at most 3 times the bare parse.
+// The allocator runs as in the app, which sets no malloc options: freed memory may go back to
+// the system and come back as page faults, and that cost is the app's too. "faults" counts
+// them per iteration.
 
 #include "network/AnswerNormaliser.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <sys/resource.h>
 #include <pugixml.hpp>
 
 #include <string>
 
 namespace {
 
-// Keep freed memory in the process. Otherwise glibc hands the top of the heap back after an
-// iteration or not, depending on which benchmark ran before, and the same megabytes are paid
-// again in page faults: that measures the allocator's history, not the code.
-const bool kFreedMemoryKept = mallopt(M_TRIM_THRESHOLD, 256 << 20) && mallopt(M_MMAP_THRESHOLD, 32 << 20);
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Bytes and page faults per iteration, for a loop that ran between `faultsBefore` and now.
+void report(benchmark::State& state, std::size_t bytes, long faultsBefore)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(minorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
+}
 
 constexpr std::size_t kTargetSize = 1 << 20;
 
@@ -64,8 +77,9 @@ std::string jsonAnswer()
 
 void normalise(benchmark::State& state, const std::string& answer)
 {
+    const long faults = minorFaults();
     for (auto _ : state) benchmark::DoNotOptimize(AnswerNormaliser::normalise(answer));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+    report(state, answer.size(), faults);
 }
 
 void BM_NormaliseJson(benchmark::State& state)
@@ -84,11 +98,12 @@ void BM_NormaliseXml(benchmark::State& state)
 void BM_BareParseXml(benchmark::State& state)
 {
     static const std::string answer = xmlAnswer();
+    const long faults = minorFaults();
     for (auto _ : state) {
         pugi::xml_document document;
         benchmark::DoNotOptimize(document.load_buffer(answer.data(), answer.size()));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+    report(state, answer.size(), faults);
 }
 
 BENCHMARK(BM_NormaliseJson)->Unit(benchmark::kMillisecond);

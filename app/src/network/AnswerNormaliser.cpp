@@ -2,7 +2,7 @@
 
 #include <simdjson.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,26 +26,29 @@ bool endsWithNamespaceName(std::string_view text, std::size_t end)
 
 // Deletes every `xmlns=` + [^"]* + `"` + [^"]* + `"`, letters in any case, scanning left to
 // right without overlaps. Prefixed declarations (xmlns:foo=) never match. It looks for the
-// "=" first: that is rare in answers and found fast. Without a match the text comes back as
-// it was, without a copy.
-std::string withoutDefaultNamespaces(std::string text)
+// "=" first: that is rare in answers and found fast. The text only shrinks, so it is moved
+// down in place: no second buffer of an answer's size.
+void removeDefaultNamespaces(std::string& text)
 {
-    const std::string_view in = text;
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t equals = in.find('='); equals != std::string_view::npos; equals = in.find('=', equals + 1)) {
-        if (!endsWithNamespaceName(in, equals)) continue;
-        const std::size_t open = in.find('"', equals + 1);
-        const std::size_t close = open == std::string_view::npos ? open : in.find('"', open + 1);
-        if (close == std::string_view::npos) break;  // no later occurrence can match either
-        if (copied == 0) out.reserve(in.size());
-        out.append(in.substr(copied, equals - kNamespaceName.size() - copied));
+    std::size_t kept = 0;    // end of what stays, already in place
+    std::size_t copied = 0;  // start of what is still to move
+    for (std::size_t equals = text.find('='); equals != std::string::npos; equals = text.find('=', equals + 1)) {
+        if (!endsWithNamespaceName(text, equals)) continue;
+        const std::size_t open = text.find('"', equals + 1);
+        const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        if (close == std::string::npos) break;  // no later occurrence can match either
+        const std::size_t start = equals - kNamespaceName.size();
+        // Forward copy: the destination never lies after the source.
+        std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.begin() + static_cast<std::ptrdiff_t>(start),
+                  text.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += start - copied;
         copied = close + 1;
         equals = close;
     }
-    if (copied == 0) return text;
-    out.append(in.substr(copied));
-    return out;
+    if (copied == 0) return;
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(),
+              text.begin() + static_cast<std::ptrdiff_t>(kept));
+    text.resize(kept + text.size() - copied);
 }
 
 // Appends runs of plain characters whole: answer texts are long and rarely hold markup.
@@ -100,27 +103,35 @@ struct Conversion {
     bool canonical = true;
 };
 
+// ASCII only, whatever the locale: the character classes of the C library are calls.
+bool isAsciiLetter(unsigned char c)
+{
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+
 bool isPlainName(std::string_view name)
 {
     if (name.empty()) return false;
     const auto first = static_cast<unsigned char>(name[0]);
-    if (!(std::isalpha(first) || first == '_')) return false;
+    if (!(isAsciiLetter(first) || first == '_')) return false;
     for (const char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
-        if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.')) return false;
+        if (!(isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')) return false;
     }
     return true;
 }
 
 // Whether a text comes out of a parse and a write-out as it went in: no control characters
 // but tab and line feed (the parser turns CR LF into LF, the writer escapes the others).
+// Without an early exit the loop runs vectorised; texts are long and nearly always pass.
 bool survivesRoundTrip(std::string_view text)
 {
+    bool passes = true;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 && c != '\t' && c != '\n') return false;
+        passes &= c >= 0x20 || c == '\t' || c == '\n';
     }
-    return true;
+    return passes;
 }
 
 void appendMember(Conversion& c, std::string_view name, simdjson::dom::element value);
@@ -188,13 +199,21 @@ void appendDocument(Conversion& c, simdjson::dom::element value, bool isParent)
     if (isParent && c.canonicalForm && c.out == "<response></response>") c.out = "<response/>";
 }
 
+// A copy of the answer to work on, kept per thread: answers can be megabytes, and memory
+// freed and asked for again comes back from the system as page faults.
+std::string& scratch()
+{
+    thread_local std::string text;
+    return text;
+}
+
 // The parsed JSON, valid until the next call on this thread; nullopt when it is no JSON. The
-// parser and the padded copy it needs are kept per thread, so that large answers do not
-// allocate afresh each time.
+// parser is kept per thread, like the padded copy it needs (the scratch text, free again once
+// parsed: the parser keeps its strings apart).
 std::optional<simdjson::dom::element> parseJson(std::string_view body)
 {
     thread_local simdjson::dom::parser parser;
-    thread_local std::string padded;
+    std::string& padded = scratch();
     padded.assign(body);
     padded.append(simdjson::SIMDJSON_PADDING, '\0');
     simdjson::dom::element value;
@@ -209,7 +228,8 @@ std::string normaliseJson(simdjson::dom::element value, std::size_t bodySize)
     canonical.out.reserve(bodySize + bodySize / 2);  // names are written twice
     appendDocument(canonical, value, true);
     const std::size_t converted = canonical.out.size();
-    std::string text = withoutDefaultNamespaces(std::move(canonical.out));
+    std::string text = std::move(canonical.out);
+    removeDefaultNamespaces(text);
     // Well-formed by construction and already as the writer would write it: done.
     if (canonical.canonical && text.size() == converted) return text;
     const AnswerReader document(std::move(text));
@@ -232,7 +252,9 @@ std::string AnswerNormaliser::JSONtoXMLString(simdjson::dom::element value, bool
 
 AnswerReader AnswerNormaliser::sanitizeXML(std::string_view text)
 {
-    return AnswerReader(withoutDefaultNamespaces(std::string(text)));
+    std::string copy(text);
+    removeDefaultNamespaces(copy);
+    return AnswerReader(std::move(copy));
 }
 
 std::string AnswerNormaliser::normalise(std::string_view body)
@@ -240,6 +262,9 @@ std::string AnswerNormaliser::normalise(std::string_view body)
     if (isJSON(body))
         if (const std::optional<simdjson::dom::element> value = parseJson(body))
             return normaliseJson(*value, body.size());
-    const AnswerReader document = sanitizeXML(body);
-    return document.ok() ? document.xml() : std::string(body);
+    std::string& text = scratch();
+    text.assign(body);
+    removeDefaultNamespaces(text);
+    std::optional<std::string> written = AnswerReader::rewrite(text);
+    return written ? std::move(*written) : std::string(body);
 }

@@ -122,19 +122,50 @@ bool AnswerNode::hasChildren() const
 
 namespace {
 
+// A fragment parse lets a plain text through; the check of the top then allows either one
+// element there or text alone, never a mix.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_fragment;
+
 // A document parsed in place keeps its text alongside.
 struct ParsedText {
     std::string text;
     pugi::xml_document document;
 };
 
+// The answer's root: its one element, or its first text when it has no element; the empty
+// node, with `error` set, when the top holds more than one node.
+pugi::xml_node topNode(const pugi::xml_document& document, std::string& error)
+{
+    std::size_t elementCount = 0;
+    pugi::xml_node element, firstText;
+    for (pugi::xml_node n : document.children()) {
+        if (isElementNode(n)) {
+            ++elementCount;
+            element = n;
+        } else if (isChildNode(n) && !firstText) {
+            firstText = n;
+        }
+    }
+    if (elementCount > 1 || (elementCount == 1 && firstText)) {
+        error = "more than one node at the top of the document";
+        return {};
+    }
+    return elementCount == 0 ? firstText : element;
+}
+
+std::string compactXml(const pugi::xml_document& document, std::size_t sourceSize)
+{
+    std::string out;
+    out.reserve(sourceSize + sourceSize / 16);  // one allocation: answers can be megabytes
+    StringWriter writer(out);
+    document.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out;
+}
+
 }  // namespace
 
 AnswerReader::AnswerReader(std::string text)
 {
-    // A fragment parse lets a plain text through; the check below then allows either one
-    // element at the top or text alone, never a mix.
-    constexpr unsigned kOptions = pugi::parse_default | pugi::parse_fragment;
     sourceSize_ = text.size();
     auto owner = std::make_shared<ParsedText>();
     pugi::xml_document* document = &owner->document;
@@ -142,36 +173,38 @@ AnswerReader::AnswerReader(std::string text)
     if (trimmed(text).starts_with('<')) {
         // An XML answer: parsing in place saves a copy of a possibly large text.
         owner->text = std::move(text);
-        parsed = document->load_buffer_inplace(owner->text.data(), owner->text.size(), kOptions, pugi::encoding_utf8);
+        parsed =
+            document->load_buffer_inplace(owner->text.data(), owner->text.size(), kParseOptions, pugi::encoding_utf8);
     } else {
         // Text before any markup: a text-only answer or none. Kept as it came, so that a
         // plain "a & b" is not written out as "a &amp; b".
-        parsed = document->load_buffer(text.data(), text.size(), kOptions, pugi::encoding_utf8);
+        parsed = document->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
         plainText_ = trimmed(text);
     }
-    if (!parsed) {
+    if (parsed)
+        root_ = topNode(*document, error_);
+    else
         error_ = parsed.description();
+    if (!root_) {
         plainText_.reset();
         return;
     }
-    std::size_t elementCount = 0;
-    pugi::xml_node firstText;
-    for (pugi::xml_node n : document->children()) {
-        if (isElementNode(n)) {
-            ++elementCount;
-            root_ = n;
-        } else if (isChildNode(n) && !firstText) {
-            firstText = n;
-        }
-    }
-    if (elementCount > 1 || (elementCount == 1 && firstText)) {
-        error_ = "more than one node at the top of the document";
-        root_ = {};
-        plainText_.reset();
-        return;
-    }
-    if (elementCount == 0) root_ = firstText;
     document_ = std::shared_ptr<const pugi::xml_document>(std::move(owner), document);
+}
+
+std::optional<std::string> AnswerReader::rewrite(std::string& text)
+{
+    if (!trimmed(text).starts_with('<')) {
+        const AnswerReader reader(std::move(text));
+        return reader.ok() ? std::optional(reader.xml()) : std::nullopt;
+    }
+    const std::size_t size = text.size();
+    pugi::xml_document document;
+    std::string error;
+    if (!document.load_buffer_inplace(text.data(), size, kParseOptions, pugi::encoding_utf8) ||
+        !topNode(document, error))
+        return std::nullopt;
+    return compactXml(document, size);
 }
 
 AnswerNode AnswerReader::root() const
@@ -183,9 +216,5 @@ std::string AnswerReader::xml() const
 {
     if (!ok()) return {};
     if (plainText_) return *plainText_;
-    std::string out;
-    out.reserve(sourceSize_ + sourceSize_ / 16);  // one allocation: answers can be megabytes
-    StringWriter writer(out);
-    document_->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out;
+    return compactXml(*document_, sourceSize_);
 }

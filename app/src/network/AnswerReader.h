@@ -58,6 +58,11 @@ class AnswerReader {
 public:
     explicit AnswerReader(std::string text);  // taken over: an XML text is parsed in place
 
+    // What AnswerReader(text).xml() gives, or nullopt when the text is no readable answer,
+    // without keeping the tree: an XML text is parsed in place in the caller's buffer, which
+    // is spent, so that a caller reusing one buffer pays for no copy of a large answer.
+    static std::optional<std::string> rewrite(std::string& text);
+
     bool ok() const { return document_ != nullptr; }
     const std::string& error() const { return error_; }  // why it failed, for debug output
     AnswerNode root() const;                             // the empty node when !ok()

@@ -82,6 +82,19 @@ TEST(AnswerNormaliser, ConvertedJsonReadsByTheAnswerRules)
     EXPECT_EQ(answer.root().child("n").child("k").text(), "1");
 }
 
+// The work buffer is reused from answer to answer: nothing of a longer answer before may show.
+TEST(AnswerNormaliser, EachAnswerNormalisesAsOnItsOwn)
+{
+    const std::string longXml = "<r xmlns=\"urn:x\"><a>" + std::string(5000, 'x') + "</a></r>";
+    const std::string longJson = R"({"a":")" + std::string(5000, 'y') + R"("})";
+    for (const std::string& before : {longXml, longJson, std::string("<a><b></a>")}) {
+        AnswerNormaliser::normalise(before);
+        EXPECT_EQ(AnswerNormaliser::normalise(R"(<r xmlns="urn:y"><b>1</b></r>)"), "<r><b>1</b></r>");
+        EXPECT_EQ(AnswerNormaliser::normalise(R"({"b":"2"})"), "<response><b>2</b></response>");
+        EXPECT_EQ(AnswerNormaliser::normalise("<a><b></a>"), "<a><b></a>");
+    }
+}
+
 TEST(AnswerNormaliser, JsonToXmlWithoutParentWritesTheMembersOnly)
 {
     simdjson::dom::parser parser;
