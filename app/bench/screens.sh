@@ -10,44 +10,13 @@
 # Writes only under BUILD_DIR/screens-bench.
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
 rounds=${2:-3}
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$build/screens-bench
-rm -rf "$work"
-mkdir -p "$work"
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-# The reference: a fixed integer loop that no compiler can fold, one thread.
-cat >"$work/calibrate.c" <<'C'
-#include <stdint.h>
-#include <stdio.h>
-#include <time.h>
-int main(void) {
-  struct timespec a, b;
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  uint64_t x = 88172645463325252ull;
-  for (long i = 0; i < 200000000L; ++i) { x ^= x << 13; x ^= x >> 7; x ^= x << 17; }
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  printf("%.3f %llu\n", (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6, (unsigned long long)(x & 1));
-  return 0;
-}
-C
-cc -O2 -o "$work/calibrate" "$work/calibrate.c"
+source "$(dirname "$0")/bench-common.sh"
+bench_begin "$1" screens-bench
 
 export VELMORA_SMS_OUTBOX="$work/sms-outbox.txt"
-"$build/server/velmora-server" --listen 127.0.0.1:0 --store "sqlite:$work/server.db" \
-  --seed "$source_dir/server/seed/demo.json" --sms-outbox "$VELMORA_SMS_OUTBOX" --uploads "$work/uploads" \
-  >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 200); do grep -q '^listening on ' "$work/server.log" && break; sleep 0.05; done
-address=$(sed -n 's/^listening on //p' "$work/server.log" | head -n1)
-[ -n "$address" ] || { echo "the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+bench_start_server --store "sqlite:$work/server.db" \
+  --seed "$source_dir/server/seed/demo.json" --sms-outbox "$VELMORA_SMS_OUTBOX" --uploads "$work/uploads"
 
 # N messages between the crew member (10021) and CONTACT, a third of them his own and already
 # uploaded, of varied lengths so that some wrap.
@@ -83,34 +52,18 @@ round_script() {
   done
 }
 
-results=$work/results.txt
-: >"$results"
-for r in $(seq 1 "$rounds"); do
-  cal=$("$work/calibrate" | cut -d' ' -f1)
-  round_script | sed "s/\$ROUND/$r/" >"$work/round$r.drive"
-  QT_QPA_PLATFORM=offscreen "$build/app/tools/velmora-drive/velmora-drive" --server "http://$address/" \
-    --data "$work/app$r" --keys "$work/app$r-keys" --script "$work/round$r.drive" >"$work/round$r.log" 2>&1 ||
-    { echo "round $r failed:" >&2; tail -n 5 "$work/round$r.log" >&2; exit 1; }
-  # thread order in the log: 20031 (5,000), then 20041 (20,000).
-  awk -v cal="$cal" '
-    /^rss kb=/ { split($2, a, "="); rss[++nr] = a[2] }
-    /^timed ms=/ { split($2, a, "="); open[++no] = a[2] }
-    /^frame-stats/ { split($3, a, "="); fs[++nf] = a[2] }
-    END {
-      print "calibration", cal
-      print "open5000", open[1]; print "drag5000", fs[1]; print "idle5000", fs[2]; print "rssgrowth5000", (rss[2] - rss[1]) / 1024
-      print "open20000", open[2]; print "drag20000", fs[3]; print "idle20000", fs[4]; print "rss20000", rss[4] / 1024
-    }' "$work/round$r.log" >>"$results"
-done
+# thread order in the log: 20031 (5,000), then 20041 (20,000).
+bench_rounds "$rounds" '
+  /^rss kb=/ { split($2, a, "="); rss[++nr] = a[2] }
+  /^timed ms=/ { split($2, a, "="); open[++no] = a[2] }
+  /^frame-stats/ { split($3, a, "="); fs[++nf] = a[2] }
+  END {
+    print "calibration", cal
+    print "open5000", open[1]; print "drag5000", fs[1]; print "idle5000", fs[2]; print "rssgrowth5000", (rss[2] - rss[1]) / 1024
+    print "open20000", open[2]; print "drag20000", fs[3]; print "idle20000", fs[4]; print "rss20000", rss[4] / 1024
+  }'
 
-awk -v rounds="$rounds" '
-  function stats(name,   n, i, j, t, v) {
-    n = 0
-    for (i = 1; i <= count[name]; ++i) v[++n] = val[name, i]
-    for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
-    lo = v[1]; hi = v[n]; mid = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-  }
-  { count[$1]++; val[$1, count[$1]] = $2 }
+awk -v rounds="$rounds" "$BENCH_STATS_AWK"'
   END {
     stats("calibration"); cal = mid
     printf "calibration (fixed CPU loop, one thread): %.1f / %.1f / %.1f ms (min/median/max of %d rounds)\n\n", lo, mid, hi, rounds
@@ -130,4 +83,4 @@ awk -v rounds="$rounds" '
       ratio = (unit == "ms") ? sprintf("%.5f", mid / cal) : "-"
       printf "%-44s %-8s %9.2f / %7.2f / %7.2f %s %12s\n", label[k], goal[k], lo, mid, hi, unit, ratio
     }
-  }' "$results"
+  }' "$work/results.txt"
