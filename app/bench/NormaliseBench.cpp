@@ -1,10 +1,11 @@
 // Normalisation throughput for large answers, against a bare pugixml parse of the same XML
 // answer measured in the same run. Goal: normalising costs at most 3 times the bare parse.
-// The allocator runs as in the app, which sets no malloc options: freed memory may go back to
-// the system and come back as page faults, and that cost is the app's too. "faults" counts
-// them per iteration.
+// The allocator runs with the app's settings (platform::applyAllocatorSettings, as both hosts
+// apply them at start-up): what comes back from the system as page faults in the app is paid
+// here too. "faults" counts them per iteration.
 
 #include "network/AnswerNormaliser.h"
+#include "platform/AllocatorSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -13,6 +14,8 @@
 #include <string>
 
 namespace {
+
+const bool kAppAllocator = (platform::applyAllocatorSettings(), true);
 
 long minorFaults()
 {

@@ -1,5 +1,6 @@
 #include "platform/hosts/Host.h"
 
+#include "platform/AllocatorSettings.h"
 #include "platform/display/Fonts.h"
 #include "platform/display/Stage.h"
 #include "platform/hosts/DesktopServices.h"
@@ -13,6 +14,7 @@ namespace platform {
 struct HeadlessHost::Impl {
     explicit Impl(HostOptions opts) : options(std::move(opts))
     {
+        applyAllocatorSettings();
         OffscreenApplication::ensure();
         loadFonts();
         stage = std::make_shared<Stage>(options.width, options.height);

@@ -1,5 +1,6 @@
 #include "platform/hosts/Host.h"
 
+#include "platform/AllocatorSettings.h"
 #include "platform/display/Fonts.h"
 #include "platform/display/Stage.h"
 #include "platform/hosts/DesktopServices.h"
@@ -15,6 +16,7 @@ namespace platform {
 
 int runWindowHost(int argc, char** argv, AppEntry entry)
 {
+    applyAllocatorSettings();
     HostOptions options;
     try {
         options = parseHostOptions(argc, argv);
