@@ -103,6 +103,12 @@ public:
 
 using LoadId = std::uint64_t;
 
+// The device pixels a picture is shown on; a side of 0 asks nothing of that side.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
 class ImageCodec {
 public:
     virtual ~ImageCodec() = default;
@@ -111,9 +117,19 @@ public:
     // The image smoothly scaled, aspect kept, so that its longer side is at most `longSide`;
     // a smaller image comes back as it is.
     virtual Image fitWithin(const Image& image, int longSide) const = 0;
+    // The image smoothly scaled down to the smallest size that still covers `cover` (both sides
+    // at least as large, aspect kept); one no larger than that comes back as it is.
+    virtual Image scaledToCover(const Image& image, PictureSize cover) const = 0;
     // Loads from an http(s) address or an absolute file path and decodes; `done` runs on the UI
-    // thread with nullopt on failure. cancel() stops it and the callback never runs.
-    virtual LoadId load(const std::string& source, std::function<void(std::optional<Image>)> done) = 0;
+    // thread with nullopt on failure. cancel() stops it and the callback never runs. With a
+    // `cover` size the picture is decoded straight to the size scaledToCover() gives, so that a
+    // picture shown small is never held at full size.
+    virtual LoadId load(const std::string& source, PictureSize cover,
+                        std::function<void(std::optional<Image>)> done) = 0;
+    LoadId load(const std::string& source, std::function<void(std::optional<Image>)> done)
+    {
+        return load(source, PictureSize{}, std::move(done));
+    }
     virtual void cancel(LoadId id) = 0;
 };
 

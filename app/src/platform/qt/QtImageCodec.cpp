@@ -5,8 +5,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -34,18 +36,39 @@ bool isWebAddress(const std::string& source)
 
 QtImageCodec::QtImageCodec(int timeoutMs) : timeoutMs_(timeoutMs) {}
 
-std::optional<Image> QtImageCodec::decodeBytes(const Bytes& bytes)
+PictureSize QtImageCodec::coverSize(int width, int height, PictureSize cover)
 {
-    QImage image;
-    image.loadFromData(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
-    return fromQImage(image);
+    if (width <= 0 || height <= 0) return {width, height};
+    const double scale = std::max(static_cast<double>(cover.width) / width, static_cast<double>(cover.height) / height);
+    if (scale <= 0 || scale >= 1) return {width, height};
+    // Rounded up: the covered side never falls a pixel short.
+    return {std::max(1, static_cast<int>(std::ceil(width * scale - 1e-9))),
+            std::max(1, static_cast<int>(std::ceil(height * scale - 1e-9)))};
 }
 
-std::optional<Image> QtImageCodec::decodeFile(const std::string& path)
+std::optional<Image> QtImageCodec::decodeBytes(const Bytes& bytes, PictureSize cover)
+{
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    // The JPEG reader scales while it decodes (in the DCT): the full-size pixels never exist.
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (full.isValid()) {
+        const PictureSize shown = coverSize(full.width(), full.height(), cover);
+        if (shown.width != full.width() || shown.height != full.height())
+            reader.setScaledSize(QSize(shown.width, shown.height));
+    }
+    return fromQImage(reader.read());
+}
+
+std::optional<Image> QtImageCodec::decodeFile(const std::string& path, PictureSize cover)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return fromQImage(QImage::fromData(file.readAll()));
+    const QByteArray data = file.readAll();
+    return decodeBytes(Bytes(data.begin(), data.end()), cover);
 }
 
 std::optional<Image> QtImageCodec::decode(const Bytes& bytes) const
@@ -71,7 +94,17 @@ Image QtImageCodec::fitWithin(const Image& image, int longSide) const
         wrapAsQImage(image).scaled(longSide, longSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-LoadId QtImageCodec::load(const std::string& source, std::function<void(std::optional<Image>)> done)
+Image QtImageCodec::scaledToCover(const Image& image, PictureSize cover) const
+{
+    if (!wellFormed(image)) return image;
+    const PictureSize shown = coverSize(image.width, image.height, cover);
+    if (shown.width == image.width && shown.height == image.height) return image;
+    // An opaque picture stays opaque: scaled as RGB32, it keeps being drawn without a copy.
+    const QImage view = wrapAsQImage(image, image.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    return imageFromQImage(view.scaled(shown.width, shown.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+LoadId QtImageCodec::load(const std::string& source, PictureSize cover, std::function<void(std::optional<Image>)> done)
 {
     const LoadId id = nextId_++;
     live_.emplace(id, Load{0, std::move(done)});
@@ -80,13 +113,13 @@ LoadId QtImageCodec::load(const std::string& source, std::function<void(std::opt
         request.url = source;
         request.timeoutMs = timeoutMs_;
         // The completion cannot run after cancel(): that aborts the request first.
-        live_[id].request = http_.send(std::move(request), [this, id](const HttpResponse& response) {
+        live_[id].request = http_.send(std::move(request), [this, id, cover](const HttpResponse& response) {
             live_.at(id).request = 0;
             if (!response.ok) return deliver(id, std::nullopt);
-            decodeLater(id, [body = response.body] { return decodeBytes(body); });
+            decodeLater(id, [body = response.body, cover] { return decodeBytes(body, cover); });
         });
     } else if (source.starts_with('/')) {
-        decodeLater(id, [source] { return decodeFile(source); });
+        decodeLater(id, [source, cover] { return decodeFile(source, cover); });
     } else {
         decodeLater(id, [] { return std::optional<Image>(); });
     }

@@ -17,14 +17,19 @@ public:
     std::optional<Image> decode(const Bytes& bytes) const override;
     Bytes encodeJpeg(const Image& image, int quality) const override;
     Image fitWithin(const Image& image, int longSide) const override;
-    LoadId load(const std::string& source, std::function<void(std::optional<Image>)> done) override;
+    Image scaledToCover(const Image& image, PictureSize cover) const override;
+    using ImageCodec::load;
+    LoadId load(const std::string& source, PictureSize cover, std::function<void(std::optional<Image>)> done) override;
     void cancel(LoadId id) override;
 
     bool loading() const { return !live_.empty(); }
 
-    // For other services that decode off the UI thread (thread-safe).
-    static std::optional<Image> decodeBytes(const Bytes& bytes);
-    static std::optional<Image> decodeFile(const std::string& path);
+    // For other services that decode off the UI thread (thread-safe); with a `cover` size, as
+    // load() decodes.
+    static std::optional<Image> decodeBytes(const Bytes& bytes, PictureSize cover = {});
+    static std::optional<Image> decodeFile(const std::string& path, PictureSize cover = {});
+    // The size scaledToCover() gives a picture of width x height pixels.
+    static PictureSize coverSize(int width, int height, PictureSize cover);
 
 private:
     struct Load {

@@ -4,11 +4,11 @@
 
 namespace platform {
 
-QImage wrapAsQImage(const Image& image)
+QImage wrapAsQImage(const Image& image, QImage::Format format)
 {
     if (image.isNull()) return {};
     return QImage(reinterpret_cast<const uchar*>(image.pixels->data()), image.width, image.height, image.width * 4,
-                  QImage::Format_ARGB32);
+                  format);
 }
 
 Image imageFromQImage(const QImage& qimage)
@@ -19,7 +19,7 @@ Image imageFromQImage(const QImage& qimage)
     for (int y = 0; y < argb.height(); ++y)
         std::memcpy(pixels->data() + static_cast<std::size_t>(y) * argb.width(), argb.constScanLine(y),
                     static_cast<std::size_t>(argb.width()) * 4);
-    return {argb.width(), argb.height(), std::move(pixels)};
+    return {argb.width(), argb.height(), std::move(pixels), !qimage.hasAlphaChannel()};
 }
 
 std::optional<Image> readImageFile(const std::string& path)

@@ -10,8 +10,9 @@
 
 namespace platform {
 
-// A QImage over the image's pixels, without a copy: valid while `image` keeps them.
-QImage wrapAsQImage(const Image& image);
+// A QImage over the image's pixels, without a copy: valid while `image` keeps them. An opaque
+// image may be wrapped as RGB32, which painters draw fastest.
+QImage wrapAsQImage(const Image& image, QImage::Format format = QImage::Format_ARGB32);
 // Straight-alpha ARGB32 pixels copied out of any QImage; a null QImage gives a null Image.
 Image imageFromQImage(const QImage& qimage);
 // Decodes a picture file (PNG, JPEG); nullopt when it cannot be read.

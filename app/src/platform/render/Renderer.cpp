@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -131,6 +132,7 @@ struct Renderer::Impl {
         std::weak_ptr<const std::vector<std::uint32_t>> pixels;
         QImage image;
         std::uint64_t usedInFrame = 0;
+        bool copy = false;  // pixels of its own, not the picture's
     };
     // One painting pass: into the frame, or into a cached subtree's bitmap.
     struct Pass {
@@ -176,6 +178,12 @@ std::uint64_t Renderer::cachePaints() const
 {
     return impl_->cachePaints;
 }
+std::size_t Renderer::pictureCopies() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(impl_->bitmaps.begin(), impl_->bitmaps.end(), [](const auto& kv) { return kv.second.copy; }));
+}
+
 std::uint64_t Renderer::textLinesPainted() const
 {
     return impl_->directTextLines + impl_->texts.linesPainted();
@@ -433,7 +441,10 @@ const QImage& Renderer::Impl::converted(const Image& image)
     Converted& entry = bitmaps[image.pixels.get()];
     if (entry.image.isNull() || entry.pixels.lock() != image.pixels) {
         entry.pixels = image.pixels;
-        entry.image = wrapAsQImage(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // An opaque picture is drawn from its own pixels: the element's copy is the only one.
+        entry.copy = !image.opaque;
+        entry.image = image.opaque ? wrapAsQImage(image, QImage::Format_RGB32)
+                                   : wrapAsQImage(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     entry.usedInFrame = frameNumber;
     return entry.image;

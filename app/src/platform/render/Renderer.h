@@ -31,6 +31,9 @@ public:
     // How many lines of text were painted so far, directly or into the bitmaps kept for text
     // fields: lines out of sight are not, nor are those of a field that only moved.
     std::uint64_t textLinesPainted() const;
+    // How many pictures the renderer keeps a converted copy of: opaque ones (decoded JPEGs) it
+    // draws from their own pixels.
+    std::size_t pictureCopies() const;
 
     struct Impl;
 

@@ -1,3 +1,4 @@
+#include "platform/display/Bitmap.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/render/Renderer.h"
@@ -336,4 +337,24 @@ TEST_F(RenderFixture, TextBitmapsAreReusedWhileAFieldOnlyMoves)
     label->setScale(1.5);
     renderer.render(stage);
     EXPECT_EQ(renderer.textLinesPainted(), painted + 2) << "new scale";
+}
+
+// A decoded JPEG is opaque: it is drawn from the element's own pixels, and only a picture with
+// transparency costs a converted copy. Both look as they should.
+TEST_F(RenderFixture, OpaquePicturesAreDrawnWithoutACopy)
+{
+    stage.setBackgroundColor(0x000000);
+    const auto picture = [](std::uint32_t argb, bool opaque) {
+        return Image{4, 4, std::make_shared<std::vector<std::uint32_t>>(16, argb), opaque};
+    };
+    auto solid = std::make_shared<Bitmap>(picture(0xFFFF0000u, true));
+    auto seeThrough = std::make_shared<Bitmap>(picture(0x800000FFu, false));
+    seeThrough->setX(10);
+    stage.addChild(solid);
+    stage.addChild(seeThrough);
+    EXPECT_EQ(at(1, 1), 0xFFFF0000u);
+    const std::uint32_t blended = at(11, 1);
+    EXPECT_NEAR(static_cast<int>(blended & 0xFF), 128, 2);
+    EXPECT_EQ(blended & 0xFFFF00u, 0u);
+    EXPECT_EQ(renderer.pictureCopies(), 1u);
 }

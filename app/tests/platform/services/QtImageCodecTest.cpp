@@ -51,11 +51,11 @@ protected:
         return path;
     }
 
-    std::optional<Image> loadAndWait(const std::string& source)
+    std::optional<Image> loadAndWait(const std::string& source, platform::PictureSize cover = {})
     {
         bool done = false;
         std::optional<Image> result;
-        codec_.load(source, [&](std::optional<Image> image) {
+        codec_.load(source, cover, [&](std::optional<Image> image) {
             done = true;
             result = std::move(image);
         });
@@ -136,6 +136,42 @@ TEST_F(QtImageCodecTest, LoadsFilesAndWebAddresses)
     EXPECT_EQ(fromWeb->height, 10);
     EXPECT_EQ(loadAndWait(server.url("/status/404?body=nope")), std::nullopt);
     EXPECT_FALSE(codec_.loading());
+}
+
+// A picture shown smaller is decoded straight to the smallest size that covers where it is
+// shown, from a file as from the network; scaling an image in memory gives the same size.
+TEST_F(QtImageCodecTest, LoadsDecodeToTheSizeTheyCover)
+{
+    const Bytes jpeg = codec_.encodeJpeg(twoColours(400, 200), 90);
+    const fs::path file = writeFile("big.jpg", jpeg);
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    struct Case {
+        platform::PictureSize cover;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{100, 0}, 100, 50},     // the width decides
+        {{100, 100}, 200, 100},  // the height needs more: both sides covered
+        {{101, 0}, 101, 51},     // rounded up, never a pixel short
+        {{800, 10}, 400, 200},   // never enlarged
+        {{0, 0}, 400, 200},      // no size asked: as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cover.width) + "x" + std::to_string(c.cover.height));
+        for (const std::string& source : {file.string(), server.url("/file?path=" + file.string())}) {
+            const auto decoded = loadAndWait(source, c.cover);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->width, c.width);
+            EXPECT_EQ(decoded->height, c.height);
+            EXPECT_TRUE(decoded->opaque);
+            EXPECT_LE(channelDistance(pixel(*decoded, decoded->width / 8, decoded->height / 2), 0xFFFF0000u), 32);
+            EXPECT_LE(channelDistance(pixel(*decoded, decoded->width * 7 / 8, decoded->height / 2), 0xFF0000FFu), 32);
+        }
+        const Image scaled = codec_.scaledToCover(*codec_.decode(jpeg), c.cover);
+        EXPECT_EQ(scaled.width, c.width);
+        EXPECT_EQ(scaled.height, c.height);
+    }
 }
 
 TEST_F(QtImageCodecTest, CancelledLoadsNeverCallBack)

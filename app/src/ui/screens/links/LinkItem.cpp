@@ -13,7 +13,8 @@ std::shared_ptr<LinkItem> LinkItem::make(const std::string& title, const std::st
     item->filename_ = FeedPicture::fileName(address);
     LinkItem* raw = item.get();
     // The row owns the load and cancels it when it goes, so the callback never outlives it.
-    item->picture_.load(address, [raw](const platform::Image& picture) { raw->pictureArrived(picture); });
+    item->picture_.load(address, FeedPicture::shownSize(*item->imageContainer_),
+                        [raw](const platform::Image& picture) { raw->pictureArrived(picture); });
     return item;
 }
 
@@ -28,7 +29,7 @@ void LinkItem::pictureArrived(const platform::Image& picture)
 {
     image_ = picture;
     const double rowRatio = designWidth() / designHeight();
-    FeedPicture::place(*imageContainer_, picture, rowRatio < static_cast<double>(picture.width) / picture.height);
+    picture_.place(*imageContainer_, picture, rowRatio < static_cast<double>(picture.width) / picture.height);
     setCacheAsBitmap(true);
 }
 

@@ -1,12 +1,10 @@
 #include "ui/screens/mercavo/MercavoItem.h"
 
 #include "Globals.h"
-#include "platform/display/Bitmap.h"
 #include "platform/display/LayoutLibrary.h"
 #include "platform/display/TextField.h"
 
 #include <algorithm>
-#include <optional>
 
 using platform::TextField;
 
@@ -24,12 +22,10 @@ void MercavoItem::present(const std::string& itemName, const std::string& itemPr
     txtItemName_->setText(itemName);
     txtItemPrice_->setText("P " + itemPrice);
     myURL_ = itemURL;
-    loadPicture(pictureAddress(imageURL));
-}
-
-MercavoItem::~MercavoItem()
-{
-    cancelPicture();
+    // The tile owns the load and cancels it when it goes, so the callback never outlives it.
+    picture_.load(
+        pictureAddress(imageURL), FeedPicture::shownSize(*imageContainer_),
+        [this](const platform::Image& picture) { pictureArrived(picture); }, FeedPicture::Storage::none);
 }
 
 std::string MercavoItem::pictureAddress(const std::string& imageUrl)
@@ -47,44 +43,16 @@ void MercavoItem::built()
     imageContainer_ = &part<platform::Symbol>("imageContainer");
 }
 
-void MercavoItem::loadPicture(const std::string& address)
-{
-    // The tile owns the load and cancels it when it goes, so the callback never outlives it.
-    load_ = platform::services().images->load(address, [this](std::optional<platform::Image> picture) {
-        load_ = 0;
-        if (picture && !picture->isNull()) pictureArrived(*picture);
-    });
-}
-
 // The picture is fitted against the proportions of the whole tile, then clipped by the frame.
 void MercavoItem::pictureArrived(const platform::Image& picture)
 {
-    const platform::ElementPtr mask = imageContainer_->partPtr("transparentObject");
-    auto bitmap = std::make_shared<platform::Bitmap>(picture);
-    bitmap->setName("image");
-    const double frameW = mask->width(), frameH = mask->height();
     const double pictureRatio = static_cast<double>(picture.width) / picture.height;
-    if (designWidth() / designHeight() < pictureRatio) {
-        bitmap->setScale(frameW / picture.width);
-        bitmap->setPosition(mask->x(), mask->y() + (frameH - bitmap->height()) / 2);
-    } else {
-        bitmap->setScale(frameH / picture.height);
-        bitmap->setPosition(mask->x() + (frameW - bitmap->width()) / 2, mask->y());
-    }
-    bitmap->setMask(mask);
-    imageContainer_->addChildAt(bitmap, 0);
-    if (platform::Element* icon = imageContainer_->findPart("loadingIcon")) imageContainer_->removeChild(icon);
+    picture_.place(*imageContainer_, picture, designWidth() / designHeight() < pictureRatio, "image");
     setCacheAsBitmap(true);
-}
-
-void MercavoItem::cancelPicture()
-{
-    if (load_) platform::services().images->cancel(load_);
-    load_ = 0;
 }
 
 void MercavoItem::onRemove()
 {
-    cancelPicture();
+    picture_.cancel();
     DisplayObject::onRemove();
 }

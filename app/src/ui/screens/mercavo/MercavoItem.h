@@ -6,7 +6,7 @@
 
 #include "DisplayObject.h"
 #include "platform/Image.h"
-#include "platform/Services.h"
+#include "ui/screens/FeedPicture.h"
 
 #include <memory>
 #include <string>
@@ -19,11 +19,6 @@ class MercavoItem : public DisplayObject {
 public:
     static constexpr const char* layoutName = "MercavoItem";
 
-    MercavoItem() = default;
-    ~MercavoItem() override;
-    MercavoItem(const MercavoItem&) = delete;
-    MercavoItem& operator=(const MercavoItem&) = delete;
-
     // A tile for one product; starts loading its picture at once.
     static std::shared_ptr<MercavoItem> make(const std::string& itemName, const std::string& itemPrice,
                                              const std::string& itemURL, const std::string& imageURL);
@@ -34,7 +29,7 @@ public:
     platform::TextField& txtItemPrice() const { return *txtItemPrice_; }
     const std::string& myURL() const { return myURL_; }
     platform::Symbol& imageContainer() const { return *imageContainer_; }
-    bool pictureLoading() const { return load_ != 0; }
+    bool pictureLoading() const { return picture_.loading(); }
 
 protected:
     // Shows the product and starts loading its picture; for tiles of other layouts too.
@@ -44,13 +39,11 @@ protected:
     void onRemove() override;
 
 private:
-    void loadPicture(const std::string& address);
     void pictureArrived(const platform::Image& picture);
-    void cancelPicture();
 
     platform::TextField* txtItemName_ = nullptr;
     platform::TextField* txtItemPrice_ = nullptr;
     platform::Symbol* imageContainer_ = nullptr;
     std::string myURL_;
-    platform::LoadId load_ = 0;
+    FeedPicture picture_;
 };

@@ -21,7 +21,8 @@ std::shared_ptr<NewsItem> NewsItem::make(const std::string& header, const std::s
     item->filename_ = FeedPicture::fileName(address);
     NewsItem* raw = item.get();
     // The row owns the load and cancels it when it goes, so the callback never outlives it.
-    item->picture_.load(address, [raw](const platform::Image& picture) { raw->pictureArrived(picture); });
+    item->picture_.load(address, FeedPicture::shownSize(*item->imageContainer_),
+                        [raw](const platform::Image& picture) { raw->pictureArrived(picture); });
     return item;
 }
 
@@ -66,8 +67,22 @@ void NewsItem::layOutHeader()
 void NewsItem::pictureArrived(const platform::Image& picture)
 {
     image_ = picture;
-    FeedPicture::fit(*imageContainer_, picture);
+    picture_.fit(*imageContainer_, picture);
     setCacheAsBitmap(true);
+}
+
+void NewsItem::releasePicture()
+{
+    picture_.release(*imageContainer_);
+    if (!picture_.released()) return;
+    image_.reset();
+    // The loading icon turns again until the picture is back.
+    setCacheAsBitmap(false);
+}
+
+void NewsItem::restorePicture()
+{
+    picture_.restore();
 }
 
 void NewsItem::onRemove()

@@ -38,6 +38,11 @@ public:
     // The picture's cache file name.
     const std::string& filename() const { return filename_; }
     bool pictureLoading() const { return picture_.loading(); }
+    // Far from sight the row lets its decoded picture go (the cached file stays) and shows its
+    // loading look; back in sight it decodes the picture again.
+    void releasePicture();
+    void restorePicture();
+    bool pictureReleased() const { return picture_.released(); }
 
     // At most one tap handler; arming again replaces it.
     void armTap(platform::Listener onTap);

@@ -11,6 +11,7 @@
 #include "ui/screens/news/NewsDetails.h"
 #include "ui/screens/news/NewsItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 using platform::Event;
@@ -54,6 +55,7 @@ void NewsScreen::onAdded()
     drawScrollbar(*detailsArea_);
 
     pressListener_ = on(EventType::Press, [this](Event& e) { pressY_ = e.stagePoint.y; });
+    frameListener_ = on(EventType::Frame, [this](Event&) { keepPicturesNear(); });
 }
 
 std::shared_ptr<ScrollableArea> NewsScreen::makeArea(std::size_t index)
@@ -71,7 +73,8 @@ void NewsScreen::onRemove()
 {
     clearItems();
     if (pressListener_) off(pressListener_);
-    pressListener_ = 0;
+    if (frameListener_) off(frameListener_);
+    pressListener_ = frameListener_ = 0;
     DisplayObject::onRemove();
 }
 
@@ -108,6 +111,8 @@ void NewsScreen::buildList(const std::string& answer)
                                article.child("body").text(), article.child("image_url").text()));
     }
     drawScrollbar(*listArea_);
+    // Rows far down the list do not hold their pictures until they come near.
+    keepPicturesNear();
 }
 
 void NewsScreen::addItem(const std::shared_ptr<NewsItem>& item)
@@ -131,6 +136,25 @@ void NewsScreen::clearItems()
         newsItemContainer_->removeChild(item.get());
     }
     items_.clear();
+}
+
+// Fifty pictures decoded at once would take the memory of a small phone: only the rows near
+// the screen hold theirs.
+void NewsScreen::keepPicturesNear()
+{
+    const double screen = Globals::screenHeight;
+    if (screen <= 0) return;
+    const platform::Transform toStage = newsItemContainer_->globalTransform();
+    for (const auto& item : items_) {
+        // The row's drawn height: its bounds would walk all its parts, every frame.
+        const double rowTop = toStage.map({0, item->y()}).y;
+        const double rowBottom = toStage.map({0, item->y() + item->designHeight() * item->scaleY()}).y;
+        const double away = std::max({0.0, rowTop - screen, -rowBottom}) / screen;
+        if (away > releaseScreens)
+            item->releasePicture();
+        else if (away <= restoreScreens)
+            item->restorePicture();
+    }
 }
 
 // ---------------------------------------------------------------- details

@@ -23,6 +23,11 @@ public:
     // A finger that moved this far (stage pixels, vertically) since its press was scrolling.
     static constexpr double tapPixels = 50;
     static constexpr double stretchLimit = 0.6;
+    // A row further than this many screen heights beyond the screen's edges lets its decoded
+    // picture go; one that comes within restoreScreens decodes it again. The screen between
+    // the two keeps scrolling back and forth from decoding the same pictures over and over.
+    static constexpr double releaseScreens = 2;
+    static constexpr double restoreScreens = 1;
 
     // A screen from the layout, not yet set up: that happens when it is added to the display.
     static std::shared_ptr<NewsScreen> make();
@@ -51,6 +56,7 @@ private:
     void addItem(const std::shared_ptr<NewsItem>& item);
     void onItemTap(NewsItem& item);
     void drawScrollbar(ScrollableArea& area) const;
+    void keepPicturesNear();
 
     TransparentObject* newsItemContainer_ = nullptr;
     NewsDetails* newsDetails_ = nullptr;
@@ -61,4 +67,5 @@ private:
     std::vector<std::shared_ptr<NewsItem>> items_;
     double pressY_ = 0;
     platform::ListenerId pressListener_ = 0;
+    platform::ListenerId frameListener_ = 0;
 };

@@ -7,6 +7,8 @@
 #include "ui/screens/FeedPicture.h"
 #include "ui/screens/news/NewsItem.h"
 
+#include <cmath>
+
 using platform::TextField;
 
 std::shared_ptr<PromotionItem> PromotionItem::make(const std::string& header, const std::string& strDate,
@@ -20,11 +22,14 @@ std::shared_ptr<PromotionItem> PromotionItem::make(const std::string& header, co
     item->setCacheAsBitmap(true);
     PromotionItem* raw = item.get();
     // The row cancels the load when it goes, so the callback never outlives it.
-    item->load_ =
-        platform::services().images->load(FeedPicture::address(imgURL), [raw](std::optional<platform::Image> picture) {
-            raw->load_ = 0;
-            if (picture && !picture->isNull()) raw->pictureArrived(*picture);
-        });
+    // Shown across the row's width: decoded to that width, whatever the picture's own size.
+    const platform::PictureSize shown{static_cast<int>(std::ceil(item->designWidth() * Globals::scale)), 0};
+    item->load_ = platform::services().images->load(FeedPicture::address(imgURL), shown,
+                                                    [raw](std::optional<platform::Image> picture) {
+                                                        raw->load_ = 0;
+                                                        if (picture && !picture->isNull())
+                                                            raw->pictureArrived(*picture);
+                                                    });
     return item;
 }
 

@@ -44,7 +44,7 @@ void PicturePicker::show(platform::Image picture)
     const platform::Element& frame = part("transparentObject");
     // Whole and centred: fitted to the width when the picture is the wider of the two.
     const bool toWidth = static_cast<double>(picture.width) / picture.height > frame.width() / frame.height();
-    FeedPicture::place(*this, picture, toWidth);
+    FeedPicture::put(*this, picture, toWidth);
     // A photo is far larger than its slot: drawn once at slot size, not resampled every frame.
     part(shownPicture).setCacheAsBitmap(true);
     picture_ = std::move(picture);

@@ -2,14 +2,18 @@
 // address's last segment, loaded from there on later visits, fitted to cover the frame, shown
 // in the details; a picture that fails or arrives after its row has gone changes nothing.
 #include "Globals.h"
+#include "TransparentObject.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
+#include "platform/qt/QtImageCodec.h"
 #include "platform/testing/TestEventLoop.h"
 #include "ui/screens/FeedPicture.h"
 #include "ui/screens/news/NewsDetails.h"
 #include "ui/screens/news/NewsFixture.h"
 #include "ui/screens/news/NewsItem.h"
 #include "ui/screens/news/NewsScreen.h"
+
+#include <cmath>
 
 namespace {
 
@@ -138,6 +142,78 @@ TEST_F(NewsPictureTest, APictureArrivingAfterItsRowHasGoneIsIgnored)
     platform::testing::TestEventLoop::runFor(300);
     EXPECT_FALSE(item->image().has_value());
     EXPECT_FALSE(Globals::fileExists("cache/images/late.jpg"));
+}
+
+// Decoded at the size the frame shows it, fetched or from the cache file, and held once: the
+// row's picture is the frame's. The cache file keeps the picture as it came.
+TEST_F(NewsPictureTest, APictureIsHeldAtTheSizeItIsShown)
+{
+    server.answer("/big.jpg", 200, jpeg(red, 1080, 720));
+    server.answer(newsPath, 200, answerWith({{"Big", "", "", "big.jpg"}}));
+    for (const char* visit : {"fetched", "from the cache file"}) {
+        SCOPED_TRACE(visit);
+        open();
+        ASSERT_TRUE(waitForPictures());
+        const platform::Element& box = frame(0).part("transparentObject");
+        ASSERT_TRUE(row(0).image().has_value());
+        const platform::Image& held = *row(0).image();
+        EXPECT_EQ(held.width, static_cast<int>(std::ceil(box.width() * Globals::scale)));
+        EXPECT_EQ(held.height, static_cast<int>(std::ceil(720.0 * held.width / 1080)));
+        EXPECT_TRUE(held.opaque);  // drawn from these pixels, without a converted copy
+        auto* picture = dynamic_cast<platform::Bitmap*>(frame(0).childAt(0));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->image().pixels, held.pixels);
+        EXPECT_NEAR(picture->width(), box.width(), 1e-6);
+        EXPECT_GE(picture->height(), box.height());
+    }
+    EXPECT_EQ(server.count("/big.jpg"), 1);
+    const auto stored =
+        platform::QtImageCodec::decodeFile(platform::services().storage->root() + "/cache/images/big.jpg");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->width, 1080);
+    EXPECT_EQ(stored->height, 720);
+}
+
+// A row far from the screen lets its picture go and shows its loading look; when it comes
+// back the picture is decoded again from the cache file, not fetched again. Rows far down a
+// new list do not fetch theirs until they come near.
+TEST_F(NewsPictureTest, APictureFarOffScreenIsFreedAndComesBack)
+{
+    std::vector<Article> articles;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        server.answer("/" + name, 200, jpeg(i % 2 ? blue : red));
+        articles.push_back({"Row", "", "", name});
+    }
+    server.answer(newsPath, 200, answerWith(articles));
+    open();
+    ASSERT_TRUE(waitForPictures());
+    NewsItem& first = row(0);
+    NewsItem& last = row(15);
+    ASSERT_TRUE(first.image().has_value());
+    EXPECT_FALSE(last.image().has_value());
+    EXPECT_TRUE(last.pictureReleased());
+
+    screen->newsItemContainer().setY(Globals::windowHeight - (last.y() + last.height()));  // the end
+    shell->frames(1);
+    ASSERT_TRUE(waitForPictures());
+    EXPECT_TRUE(first.pictureReleased());
+    EXPECT_FALSE(first.image().has_value());
+    EXPECT_EQ(frame(0).findPart("picture"), nullptr);
+    EXPECT_NE(frame(0).findPart("loadingIcon"), nullptr);
+    EXPECT_FALSE(first.cacheAsBitmap());
+    ASSERT_TRUE(last.image().has_value());
+    EXPECT_TRUE(isBlue(*last.image()));
+
+    screen->newsItemContainer().setY(0);  // back at the top
+    shell->frames(1);
+    ASSERT_TRUE(waitForPictures());
+    ASSERT_TRUE(first.image().has_value());
+    EXPECT_TRUE(isRed(*first.image()));
+    EXPECT_NE(frame(0).findPart("picture"), nullptr);
+    EXPECT_EQ(frame(0).findPart("loadingIcon"), nullptr);
+    EXPECT_TRUE(first.cacheAsBitmap());
+    EXPECT_EQ(server.count("/p0.jpg"), 1);
 }
 
 TEST_F(NewsPictureTest, TheDetailsShowTheRowsPictureAcrossTheWidthOrNone)
