@@ -106,6 +106,8 @@ TEST_F(ConsolePages, LiftsAPinLockOutAndResetsThePin)
     const std::string locked = "<dt>PIN</dt><dd>locked until";
     EXPECT_NE(staff_.get("/person?id=10021").body.find(locked), std::string::npos);
     EXPECT_EQ(staff_.post("/person/unlock-pin", {{"id", "10021"}}).location, "/person?id=10021");
+    EXPECT_EQ(staff_.post("/person/unlock-pin", {{"id", "1&x\r\nX: y"}}).location, "/person?id=1%26x%0D%0AX%3A%20y")
+        << "an id from the form stays one query value of the redirect";
     const auto unlocked = staff_.get("/person?id=10021").body;
     EXPECT_EQ(unlocked.find(locked), std::string::npos) << unlocked;
     staff_.post("/person/reset-pin", {{"id", "10021"}, {"confirm", "yes"}});

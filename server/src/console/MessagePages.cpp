@@ -107,10 +107,10 @@ std::string MessagePages::waitingPart() const
 {
     std::vector<std::vector<std::string>> rows;
     for (const auto& message : desk_.waiting())
-        rows.push_back({HtmlPage::escape(HtmlPage::dateTime(message.sentAt)), HtmlPage::escape(message.senderName),
-                        personLink(message.recipientControlId, message.recipientName),
-                        message.teamText.empty() ? "<span class=\"muted\">between them: not shown</span>"
-                                                 : HtmlPage::escape(message.teamText)});
+        rows.push_back(
+            {HtmlPage::escape(HtmlPage::dateTime(message.sentAt)), HtmlPage::escape(message.senderName),
+             personLink(message.recipientControlId, message.recipientName),
+             message.teamText.empty() ? "<em>between them: not shown</em>" : HtmlPage::escape(message.teamText)});
     return "<h2>Waiting for delivery</h2>" + HtmlPage::table("Messages the app has not fetched yet, oldest first",
                                                              {"Sent", "From", "To", "Message"}, rows,
                                                              "Every message has been delivered.");

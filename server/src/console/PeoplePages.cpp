@@ -13,13 +13,14 @@ std::string typeName(UserType type)
 
 std::string personLink(const Person& person)
 {
-    return HtmlPage::link("/person?id=" + person.controlId,
+    return HtmlPage::link("/person?id=" + HtmlPage::queryValue(person.controlId),
                           person.fullName.empty() ? person.controlId : person.fullName);
 }
 
 std::string personUrl(const StaffRequest& request)
 {
-    return "/person?id=" + request.form.value("id");
+    // The id comes from the form and goes into a Location header: one query value, whatever it holds.
+    return "/person?id=" + HtmlPage::queryValue(request.form.value("id"));
 }
 
 std::string lockText(const LockState& state)
