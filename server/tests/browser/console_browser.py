@@ -131,11 +131,19 @@ class Console:
     def press(self, label):
         # A press submits a form: read nothing until the page it leaves is gone, or a loaded machine
         # lets the next check read the old page.
-        from selenium.webdriver.support import expected_conditions
+        from selenium.common.exceptions import WebDriverException
         from selenium.webdriver.support.ui import WebDriverWait
         page = self.browser.find_element("tag name", "html")
         self.browser.find_element("xpath", f"//button[normalize-space()='{label}']").click()
-        WebDriverWait(self.browser, 20).until(expected_conditions.staleness_of(page))
+
+        def left(_):
+            # chromium reports a node of a page already left either as stale or as not in the document
+            try:
+                page.is_enabled()
+                return False
+            except WebDriverException:
+                return True
+        WebDriverWait(self.browser, 20).until(left)
 
     def notice(self):
         return self.browser.find_element("css selector", ".notice").text
