@@ -28,6 +28,17 @@ void Driver::registerCommand(const std::string& name, Command command)
     commands()[name] = std::move(command);
 }
 
+int positiveNumber(const std::string& text, const std::string& what)
+{
+    try {
+        std::size_t used = 0;
+        const int v = std::stoi(text, &used);
+        if (used == text.size() && v > 0) return v;
+    } catch (const std::exception&) {
+    }
+    throw DriveFailure("expected a positive " + what + ", got '" + text + "'");
+}
+
 void Driver::startApp()
 {
     host_ = std::make_unique<platform::HeadlessHost>(options_);

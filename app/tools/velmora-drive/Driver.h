@@ -20,6 +20,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// TEXT as a whole number above 0; otherwise a DriveFailure naming `what` was expected.
+int positiveNumber(const std::string& text, const std::string& what);
+
 class Driver {
 public:
     using Command = std::function<void(Driver&, const std::string& args)>;

@@ -23,17 +23,6 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-int frameCount(const std::string& text)
-{
-    try {
-        std::size_t used = 0;
-        const int v = std::stoi(text, &used);
-        if (used == text.size() && v > 0) return v;
-    } catch (const std::exception&) {
-    }
-    throw DriveFailure("expected a positive frame count for frame-stats N, got '" + text + "'");
-}
-
 // One display frame as a phone pays it: the tick and the painting of its result.
 double timeFrame(Driver& d)
 {
@@ -58,7 +47,7 @@ std::vector<double> frameTimes(Driver& d, const std::string& args)
     std::string count, target;
     double dx = 0, dy = 0;
     in >> count >> target >> dx >> dy;
-    const int n = frameCount(count);
+    const int n = positiveNumber(count, "frame count for frame-stats N");
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(n));
     if (target.empty()) {

@@ -33,7 +33,7 @@ ElementPtr Container::addChildAt(ElementPtr child, std::size_t index)
     index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
     child->parent_ = this;
-    invalidate();
+    subtreeChanged();
     if (onStage()) child->enteredStage();
     return child;
 }
@@ -54,7 +54,7 @@ void Container::detach(Element* child)
     if (i < 0) return;
     children_.erase(children_.begin() + i);
     child->parent_ = nullptr;
-    invalidate();
+    subtreeChanged();
 }
 
 void Container::removeChildren()
@@ -90,7 +90,7 @@ void Container::setChildIndex(Element* child, std::size_t index)
     ElementPtr keep = children_[static_cast<std::size_t>(from)];
     children_.erase(children_.begin() + from);
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), keep);
-    invalidate();
+    subtreeChanged();
 }
 
 Element* Container::childByName(std::string_view name) const

@@ -16,11 +16,13 @@ std::uint64_t lastRevision = 0;
 std::uint64_t lastAnnouncement = 0;
 }  // namespace
 
-Element::Element() : revision_(++lastRevision) {}
+Element::Element() : revision_(++lastRevision), ownRevision_(revision_) {}
 
 Element::~Element()
 {
-    if (mask_) --mask_->maskedBy_;
+    if (!mask_) return;
+    --mask_->maskedBy_;
+    mask_->invalidate();  // drawn again once nothing masks with it
 }
 
 void Element::setX(double v)
@@ -77,6 +79,14 @@ void Element::setVisible(bool v)
     if (v == visible_) return;
     visible_ = v;
     placementChanged();
+}
+
+bool Element::shown() const
+{
+    const Element* e = this;
+    for (; e->parent_; e = e->parent_)
+        if (!e->visible_ || e->alpha_ <= 0) return false;
+    return e->visible_ && e->alpha_ > 0 && dynamic_cast<const Stage*>(e);
 }
 
 double Element::width() const
@@ -138,9 +148,16 @@ void Element::removeFromParent()
 void Element::setMask(std::shared_ptr<Element> mask)
 {
     if (mask == mask_ || mask.get() == this) return;
-    if (mask_) --mask_->maskedBy_;
+    // A mask is not drawn while it masks: the old and the new one change how they look.
+    if (mask_) {
+        --mask_->maskedBy_;
+        mask_->invalidate();
+    }
     mask_ = std::move(mask);
-    if (mask_) ++mask_->maskedBy_;
+    if (mask_) {
+        ++mask_->maskedBy_;
+        mask_->invalidate();
+    }
     invalidate();
 }
 
@@ -236,13 +253,19 @@ bool Element::hitsOwnShape(Point localPoint) const
 
 void Element::invalidate()
 {
+    subtreeChanged();
+    ownRevision_ = revision_;
+}
+
+void Element::subtreeChanged()
+{
     const std::uint64_t r = ++lastRevision;
     for (Element* e = this; e; e = e->parent_) e->revision_ = r;
 }
 
 void Element::placementChanged()
 {
-    if (parent_) parent_->invalidate();
+    if (parent_) parent_->subtreeChanged();
 }
 
 void Element::enteredStage()

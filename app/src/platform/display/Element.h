@@ -53,6 +53,9 @@ public:
     void setAlpha(double v);
     bool visible() const { return visible_; }
     void setVisible(bool v);
+    // Whether any of it can be seen: on a stage, and visible with some alpha all the way up.
+    // Animations of elements not shown need not run.
+    bool shown() const;
 
     virtual double width() const;
     virtual double height() const;
@@ -105,6 +108,9 @@ public:
     // across all elements) so cached bitmaps know they are stale.
     void invalidate();
     std::uint64_t revision() const { return revision_; }
+    // The revision of what the element draws itself (its graphics, text, picture), apart from
+    // its children and its place: damage tracking repaints its whole area only when this moves.
+    std::uint64_t ownRevision() const { return ownRevision_; }
 
 protected:
     // Called by the container when the element joins or leaves a stage.
@@ -119,6 +125,9 @@ protected:
     bool admitsPointer(Point stagePoint, Point& local) const;
     // Changes to where the element sits (not to what it draws): only its ancestors' caches go stale.
     void placementChanged();
+    // Something inside the subtree changed (a child's place, the list of children), not what
+    // this element draws itself.
+    void subtreeChanged();
 
 private:
     std::string name_;
@@ -134,6 +143,7 @@ private:
     // stamp left over from a destroyed stage means nothing.
     std::uint64_t announced_ = 0;
     std::uint64_t revision_;
+    std::uint64_t ownRevision_;
     struct Slot {
         ListenerId id;
         EventType type;

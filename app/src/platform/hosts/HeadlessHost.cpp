@@ -86,6 +86,11 @@ const Image& HeadlessHost::render()
     return impl_->withKeyboard;
 }
 
+Renderer& HeadlessHost::renderer()
+{
+    return impl_->renderer;
+}
+
 bool HeadlessHost::screenshot(const std::string& path)
 {
     return Renderer::savePng(render(), path);

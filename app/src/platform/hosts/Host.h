@@ -9,6 +9,7 @@
 namespace platform {
 
 class KeyboardOverlay;
+class Renderer;
 class Stage;
 
 struct HostOptions {
@@ -58,6 +59,8 @@ public:
     // raised by the keyboard's pan. Pointer input to the stage stays in stage pixels.
     const Image& render();
     bool screenshot(const std::string& path);
+    // What paints the display list (without the keyboard), for checks of what a frame painted.
+    Renderer& renderer();
 
     struct Impl;
 

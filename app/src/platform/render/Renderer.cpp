@@ -4,12 +4,14 @@
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
 #include "platform/display/detail/TextLayout.h"
+#include "platform/render/DamageTracker.h"
 #include "platform/render/QtGeometry.h"
 #include "platform/render/QtImage.h"
 #include "platform/render/TextCache.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -152,11 +154,15 @@ struct Renderer::Impl {
     std::uint64_t directTextLines = 0;
     std::uint64_t frameNumber = 0;
     std::uint64_t cachePaints = 0;
-    // What the last frame showed: an unchanged stage needs no painting at all.
+    // What the last frame showed: an unchanged stage needs no painting at all, a changed one
+    // only where it changed.
     const Stage* lastStage = nullptr;
     std::uint64_t lastRevision = 0;
+    DamageTracker damage;
+    std::vector<Rect> painted;
 
-    void prepareBuffer(int w, int h);
+    bool prepareBuffer(int w, int h);
+    void paint(Stage& stage, const std::vector<Rect>& rects);
     void drawElement(Pass& pass, const Element& e, const Transform& parentDevice, double parentAlpha);
     void drawContent(Pass& pass, const Element& e, const Transform& device, double alpha);
     bool drawCached(Pass& pass, const Element& e, const Transform& device, double alpha);
@@ -189,13 +195,29 @@ std::uint64_t Renderer::textLinesPainted() const
     return impl_->directTextLines + impl_->texts.linesPainted();
 }
 
-void Renderer::Impl::prepareBuffer(int w, int h)
+void Renderer::repaintAll()
+{
+    impl_->damage.forget();
+    impl_->lastStage = nullptr;
+}
+
+const std::vector<Rect>& Renderer::lastPainted() const
+{
+    return impl_->painted;
+}
+
+bool Renderer::Impl::prepareBuffer(int w, int h)
 {
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    // Our own reference and the frame's: any more means a caller kept an earlier frame.
-    if (!buffer || buffer->size() != n || buffer.use_count() > 2)
+    const bool sameSize = buffer && buffer->size() == n && frame.width == w;
+    // Our own reference and the frame's: any more means a caller kept an earlier frame, which
+    // is never drawn over; the new buffer starts as a copy, so only damage needs painting.
+    if (!sameSize)
         buffer = std::make_shared<std::vector<std::uint32_t>>(n);
+    else if (buffer.use_count() > 2)
+        buffer = std::make_shared<std::vector<std::uint32_t>>(*buffer);
     frame = {w, h, buffer};
+    return sameSize;
 }
 
 const Image& Renderer::render(Stage& stage)
@@ -203,27 +225,41 @@ const Image& Renderer::render(Stage& stage)
     Impl& d = *impl_;
     const int w = std::max(1, static_cast<int>(std::lround(stage.stageWidth())));
     const int h = std::max(1, static_cast<int>(std::lround(stage.stageHeight())));
+    d.painted.clear();
     // Every change anywhere in the tree bumps the stage's revision.
     if (d.lastStage == &stage && d.lastRevision == stage.revision() && d.frame.width == w && d.frame.height == h)
         return d.frame;
-    ++d.frameNumber;
-    d.prepareBuffer(w, h);
-    // Every pixel is opaque (the background is), so premultiplied and straight alpha agree
-    // and the frame needs no conversion.
-    QImage target(reinterpret_cast<uchar*>(d.buffer->data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&target);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(0, 0, w, h), QColor::fromRgb(stage.backgroundColor() & 0xFFFFFF));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    Impl::Pass pass{painter, Transform{}, nullptr, stage.focus(),
-                    Rect{0, 0, static_cast<double>(w), static_cast<double>(h)}};
-    d.drawElement(pass, stage, Transform{}, 1.0);
-    painter.end();
-    d.purge();
+    if (!d.prepareBuffer(w, h) || d.lastStage != &stage) d.damage.forget();
     d.lastStage = &stage;
     d.lastRevision = stage.revision();
+    d.painted = d.damage.collect(stage, w, h);
+    if (!d.painted.empty()) d.paint(stage, d.painted);
     return d.frame;
+}
+
+void Renderer::Impl::paint(Stage& stage, const std::vector<Rect>& rects)
+{
+    ++frameNumber;
+    const int w = frame.width, h = frame.height;
+    // Every pixel is opaque (the background is), so premultiplied and straight alpha agree
+    // and the frame needs no conversion.
+    QImage target(reinterpret_cast<uchar*>(buffer->data()), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    QRegion region;
+    Rect box = rects.front();
+    for (const Rect& r : rects) {
+        region += toQt(r).toAlignedRect();
+        box = box.united(r);
+    }
+    painter.setClipRegion(region);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(toQt(box), QColor::fromRgb(stage.backgroundColor() & 0xFFFFFF));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Pass pass{painter, Transform{}, nullptr, stage.focus(), box};
+    drawElement(pass, stage, Transform{}, 1.0);
+    painter.end();
+    purge();
 }
 
 void Renderer::Impl::drawElement(Pass& pass, const Element& e, const Transform& parentDevice, double parentAlpha)

@@ -358,3 +358,87 @@ TEST_F(RenderFixture, OpaquePicturesAreDrawnWithoutACopy)
     EXPECT_EQ(blended & 0xFFFF00u, 0u);
     EXPECT_EQ(renderer.pictureCopies(), 1u);
 }
+
+namespace {
+
+// A small scene for damage: a moving group (a rectangle and a text), a rectangle under a mask,
+// and a hidden panel.
+struct DamageScene {
+    Stage& stage;
+    std::shared_ptr<Container> group = std::make_shared<Container>();
+    std::shared_ptr<Shape> red = rect(0, 0, 20, 10, 0xFF0000);
+    std::shared_ptr<TextField> label = std::make_shared<TextField>();
+    std::shared_ptr<Shape> blue = rect(50, 40, 30, 30, 0x0000FF, 0.5);
+    std::shared_ptr<Shape> window = rect(50, 40, 20, 20, 0x000000);
+    std::shared_ptr<Container> hidden = std::make_shared<Container>();
+    std::shared_ptr<Shape> green = rect(0, 0, 30, 30, 0x00FF00);
+
+    explicit DamageScene(Stage& s) : stage(s)
+    {
+        stage.setBackgroundColor(0xFFFFFF);
+        label->setText("Hi");
+        label->setY(12);
+        group->addChild(red);
+        group->addChild(label);
+        group->setPosition(10, 10);
+        stage.addChild(group);
+        stage.addChild(blue);
+        stage.addChild(window);
+        blue->setMask(window);
+        hidden->addChild(green);
+        hidden->setVisible(false);
+        stage.addChild(hidden);
+    }
+};
+
+double area(const std::vector<Rect>& rects)
+{
+    double a = 0;
+    for (const Rect& r : rects) a += r.width * r.height;
+    return a;
+}
+
+}  // namespace
+
+TEST_F(RenderFixture, FramesPaintOnlyWhatChangedAndMatchAWholeFrame)
+{
+    DamageScene scene(stage);
+    renderer.render(stage);
+    EXPECT_EQ(area(renderer.lastPainted()), 100.0 * 80) << "the first frame is painted whole";
+    renderer.render(stage);
+    EXPECT_TRUE(renderer.lastPainted().empty()) << "nothing changed: nothing painted";
+
+    struct Change {
+        const char* what;
+        std::function<void(DamageScene&)> apply;
+        bool paints;
+    };
+    const std::vector<Change> changes = {
+        // Whole pixels for the group: a text moved by a fraction keeps its bitmap, by design.
+        {"a group moves", [](DamageScene& s) { s.group->setX(14); }, true},
+        {"a child inside it moves", [](DamageScene& s) { s.red->setPosition(0.5, 3.25); }, true},
+        {"a text changes", [](DamageScene& s) { s.label->setText("Hello"); }, true},
+        {"a shape is redrawn", [](DamageScene& s) { s.red->graphics().beginFill(0x00FFFF); }, true},
+        {"alpha", [](DamageScene& s) { s.group->setAlpha(0.4); }, true},
+        {"the stacking order", [](DamageScene& s) { s.stage.setChildIndex(s.group.get(), 3); }, true},
+        {"the mask moves", [](DamageScene& s) { s.window->setX(60); }, true},
+        {"a hidden panel changes", [](DamageScene& s) { s.green->setX(40); }, false},
+        {"it is shown", [](DamageScene& s) { s.hidden->setVisible(true); }, true},
+        {"a child is removed", [](DamageScene& s) { s.hidden->removeChild(s.green.get()); }, true},
+        {"and added elsewhere", [](DamageScene& s) { s.group->addChild(s.green); }, true},
+        {"a group is hidden", [](DamageScene& s) { s.group->setVisible(false); }, true},
+        {"the background", [](DamageScene& s) { s.stage.setBackgroundColor(0x286185); }, true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply(scene);
+        const Image& painted = renderer.render(stage);
+        EXPECT_EQ(!renderer.lastPainted().empty(), c.paints);
+        Renderer whole;
+        EXPECT_EQ(*whole.render(stage).pixels, *painted.pixels) << "painted by parts as painted whole";
+    }
+    scene.group->setVisible(true);
+    scene.green->setX(0);
+    renderer.render(stage);
+    EXPECT_LT(area(renderer.lastPainted()), 100.0 * 80 / 2) << "a small move repaints a small area";
+}
