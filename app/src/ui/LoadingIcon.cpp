@@ -21,6 +21,7 @@ void LoadingIcon::onAdded()
 
 void LoadingIcon::turn()
 {
+    if (!shown()) return;  // the overlay keeps its icon while hidden
     if (counter_ < framesPerStep_ - 1) {
         ++counter_;
         return;

@@ -3,6 +3,7 @@
 #include "TransparentObject.h"
 #include "WhiteObject.h"
 #include "platform/display/Stage.h"
+#include "ui/Easing.h"
 
 #include <cmath>
 
@@ -207,15 +208,18 @@ void ScrollableArea::bindX()
         return;
     }
     const double w = target_->width();
-    if (target_->x() + w < x() + myWidth) {
+    // Decided first and set once, so content at rest is not moved there and back every frame.
+    double left = target_->x();
+    if (left + w < x() + myWidth) {
         moveX = 0;
-        target_->setX(x() + myWidth - w);
+        left = x() + myWidth - w;
     }
     // Narrower content than the viewport ends up left-aligned.
-    if (target_->x() > x()) {
+    if (left > x()) {
         moveX = 0;
-        target_->setX(x());
+        left = x();
     }
+    target_->setX(left);
 }
 
 void ScrollableArea::bindY()
@@ -245,27 +249,16 @@ void ScrollableArea::bindY()
         snapToTop();
 }
 
-namespace {
-
-// One easing step of `value` towards `rest`: the gap keeps `factor` of itself, and closes once
-// it is below a pixel.
-double easeTowards(double value, double rest, double factor)
-{
-    return std::abs(value - rest) >= 1 ? rest + (value - rest) * factor : rest;
-}
-
-}  // namespace
-
 void ScrollableArea::snapToTop()
 {
     moveY = 0;
-    if (target_) target_->setY(easeTowards(target_->y(), y(), stretchLimit));
+    if (target_) target_->setY(easing::towards(target_->y(), y(), stretchLimit, 1));  // closes below a pixel
 }
 
 void ScrollableArea::snapToBottom()
 {
     moveY = 0;
-    if (target_) target_->setY(easeTowards(target_->y(), y() + myHeight - target_->height(), stretchLimit));
+    if (target_) target_->setY(easing::towards(target_->y(), y() + myHeight - target_->height(), stretchLimit, 1));
 }
 
 void ScrollableArea::scrollToBottom()
@@ -276,13 +269,15 @@ void ScrollableArea::scrollToBottom()
 
 void ScrollableArea::moveBars()
 {
+    // Nothing to scroll has no bar position (and would divide by zero).
+    if (target_->width() <= 0 || target_->height() <= 0) return;
     if (barX_->visible() && scrollsX) {
         barX_->setX((x() - target_->x()) * (myWidth / target_->width()) / scaleX());
-        if (std::abs(moveX) < 1) barX_->setAlpha(barX_->alpha() / 2);
+        if (std::abs(moveX) < 1) barX_->setAlpha(easing::towards(barX_->alpha(), 0, 0.5, easing::restAlpha));
     }
     if (barY_->visible() && scrollsY) {
         barY_->setY((y() - target_->y()) * (myHeight / target_->height()) / scaleY());
-        if (std::abs(moveY) < 1) barY_->setAlpha(barY_->alpha() / 2);
+        if (std::abs(moveY) < 1) barY_->setAlpha(easing::towards(barY_->alpha(), 0, 0.5, easing::restAlpha));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "ui/Easing.h"
 
 #include <vector>
 
@@ -172,12 +173,12 @@ void SoftNumpad::update()
 
 void SoftNumpad::slideIn(double rest)
 {
-    setY(rest + (y() - rest) * slideKeep);
+    setY(easing::towards(y(), rest, slideKeep, easing::restPixels));
     if (alpha() < 1) setAlpha((alpha() + 0.01) * 1.3);
 }
 
 void SoftNumpad::slideOut(double bottom)
 {
-    setY(bottom - (bottom - y()) * slideKeep);
-    if (alpha() > 0) setAlpha(alpha() * slideKeep);
+    setY(easing::towards(y(), bottom, slideKeep, easing::restPixels));
+    if (alpha() > 0) setAlpha(easing::towards(alpha(), 0, slideKeep, easing::restAlpha));
 }

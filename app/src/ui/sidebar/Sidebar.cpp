@@ -7,6 +7,7 @@
 #include "network/ServerAccess.h"
 #include "platform/display/Stage.h"
 #include "ui/DialogBox.h"
+#include "ui/Easing.h"
 #include "ui/ScrollableArea.h"
 #include "ui/sidebar/SidebarDivider.h"
 #include "ui/sidebar/SidebarItem.h"
@@ -91,10 +92,11 @@ void Sidebar::onRemove()
 
 void Sidebar::tick()
 {
+    // Each frame halves the distance to the target and lands on it once that is too small to see.
     if (hideMe) {
-        setX((x() - width()) * 0.5);
+        setX(easing::towards(x(), -width(), 0.5, easing::restPixels));
     } else {
-        setX(x() * 0.5);
+        setX(easing::towards(x(), 0, 0.5, easing::restPixels));
         scrollableArea_->update();
     }
     if (mDown) ++holdDuration;

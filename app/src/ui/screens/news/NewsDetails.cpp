@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/TextField.h"
+#include "ui/Easing.h"
 #include "ui/screens/news/NewsItem.h"
 
 #include <algorithm>
@@ -41,8 +42,7 @@ void NewsDetails::onAdded()
 
 void NewsDetails::slide()
 {
-    const double w = Globals::screenWidth;
-    setX(active ? x() * slideFactor : w + (x() - w) * slideFactor);
+    setX(easing::towards(x(), active ? 0 : Globals::screenWidth, slideFactor, easing::restPixels));
 }
 
 void NewsDetails::display(const NewsItem& newsItem)

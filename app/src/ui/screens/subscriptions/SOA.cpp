@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "platform/display/Container.h"
+#include "ui/Easing.h"
 #include "ui/ScrollableArea.h"
 #include "ui/screens/subscriptions/SOAPaymentItem.h"
 
@@ -53,11 +54,12 @@ void SOA::clearPayments()
     emptyNote_->setVisible(true);
 }
 
-// Slides in from the right, halving the way each frame; hides at once, one width to the right.
+// Slides in from the right, halving the way each frame until it lands; hides at once, one width
+// to the right.
 void SOA::slide()
 {
     if (showMe_)
-        setX(x() / 2);
+        setX(easing::towards(x(), 0, 0.5, easing::restPixels));
     else
         setX(designWidth);
 }
