@@ -10,7 +10,8 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher libpugixml-dev libsimdjson-dev
   fonts-roboto fonts-material-design-icons-iconfont
   # server
-  libboost-dev libsqlite3-dev libpq-dev libsodium-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev postgresql
+  libboost-dev libsqlite3-dev libpq-dev libsodium-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libssl-dev
+  postgresql
   # tests, benchmarks and peers
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang-format-14
   libjpeg-turbo-progs xvfb xauth wrk nginx-light curl procps

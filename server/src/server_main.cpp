@@ -6,9 +6,11 @@
 #include "http/ServerLog.h"
 #include "security/Clock.h"
 #include "security/PasswordHasher.h"
+#include "security/SecretFile.h"
 #include "seed/SeedLoader.h"
 #include "services/access/Accounts.h"
 #include "services/api/Backend.h"
+#include "services/gateways/HttpSmsGateway.h"
 #include "services/gateways/OutboxSmsGateway.h"
 #include "services/ops/OperationsRoutes.h"
 #include "store/StoreFactory.h"
@@ -17,6 +19,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -24,7 +27,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: velmora-server [--config FILE] --listen HOST:PORT --store sqlite:FILE|postgresql://... [--seed FILE]\n"
-    "                      [--sms-outbox FILE] [--uploads DIR] [--images DIR] [--threads N]\n"
+    "                      [--sms-url URL --sms-secret-file FILE | --sms-outbox FILE]\n"
+    "                      [--uploads DIR] [--images DIR] [--threads N]\n"
     "                      [--default-pin PIN] [--app-version VERSION] [--no-access-log]\n"
     "                      [--log-format text|json] [--console-listen HOST:PORT|off] [--console-behind-tls]\n"
     "  every option but --config may also be a line \"name = value\" of the configuration file\n"
@@ -58,12 +62,41 @@ std::optional<std::pair<std::string, unsigned short>> consoleAddress(const velmo
     return address;
 }
 
+// The real gateway, the demo outbox, or none; the choice is said once at start.
+std::unique_ptr<velmora::SmsGateway> openSmsGateway(const velmora::CommandLine& line)
+{
+    using namespace velmora;
+    if (line.has("sms-url") && line.has("sms-outbox"))
+        throw UsageError("--sms-url and --sms-outbox exclude each other: codes go to a gateway or to a demo file");
+    if (line.has("sms-url") != line.has("sms-secret-file"))
+        throw UsageError("--sms-url and --sms-secret-file go together");
+    if (line.has("sms-url")) {
+        GatewayUrl url;
+        try {
+            url = GatewayUrl::parse(line.value("sms-url"));
+        } catch (const std::invalid_argument& error) {
+            line.fail("sms-url", error.what());
+        }
+        const std::string shown = url.shown();
+        auto gateway = std::make_unique<HttpSmsGateway>(std::move(url), SecretFile::read(line.value("sms-secret-file")),
+                                                        HttpSmsGateway::Options{});
+        ServerLog::info("SMS texts go to the gateway at " + shown);
+        return gateway;
+    }
+    if (line.has("sms-outbox"))
+        ServerLog::warning("SMS codes are written in the clear to " + line.value("sms-outbox") +
+                           ": a demo set-up, not for real people");
+    else
+        ServerLog::error("no SMS gateway is configured (--sms-url or --sms-outbox): sign-in codes are not sent");
+    return std::make_unique<OutboxSmsGateway>(line.value("sms-outbox"));
+}
+
 int run(int argc, char** argv)
 {
     using namespace velmora;
     const CommandLine line(argc, argv,
-                           {"config", "listen", "store", "seed", "sms-outbox", "uploads", "images", "threads",
-                            "default-pin", "app-version", "log-format", "console-listen"},
+                           {"config", "listen", "store", "seed", "sms-url", "sms-secret-file", "sms-outbox", "uploads",
+                            "images", "threads", "default-pin", "app-version", "log-format", "console-listen"},
                            {"no-access-log", "console-behind-tls"});
     const auto [host, port] = splitListen(line, "listen", "127.0.0.1:8080");
     const auto consoleAt = consoleAddress(line, host, port);
@@ -73,6 +106,7 @@ int run(int argc, char** argv)
     if (logFormat != "text" && logFormat != "json") line.fail("log-format", "must be text or json");
     ServerLog::setFormat(logFormat == "json" ? ServerLog::Format::Json : ServerLog::Format::Text);
     ServerLog::setAccessEnabled(!line.has("no-access-log"));
+    const auto sms = openSmsGateway(line);
     if (const auto raised = DescriptorLimit::raiseToHard())
         ServerLog::info("descriptor limit raised from " + std::to_string(raised->first) + " to " +
                         std::to_string(raised->second));
@@ -96,13 +130,11 @@ int run(int argc, char** argv)
         const bool loaded = SeedLoader(*store, accounts, clock).loadIfEmpty(seed);
         ServerLog::info(loaded ? "seed loaded from " + seed : "store already holds data; seed " + seed + " not loaded");
     }
-    OutboxSmsGateway sms(line.value("sms-outbox"));
-    const ServiceContext services{*store, clock, sms, hasher, settings};
+    const ServiceContext services{*store, clock, *sms, hasher, settings};
     Backend backend(services);
     HttpServer server(backend.router(), backend.notifier(), ServerLimits{}, serving);
     const auto endpoint = server.listen(host, port);
     std::cout << "listening on " << endpoint.address().to_string() << ':' << endpoint.port() << std::endl;
-    if (line.has("sms-outbox")) ServerLog::info("SMS codes go to " + line.value("sms-outbox"));
 
     ConsoleSite console(services, ConsoleSettings{line.has("console-behind-tls"), line.value("sms-outbox")});
     const OperationsRoutes operations(console.router(), MetricsPage(server.metrics(), *store, clock), *store);

@@ -2,6 +2,7 @@
 #include "support/ConsoleBrowser.h"
 #include "support/Exposition.h"
 #include "support/HttpClient.h"
+#include "support/LoopbackReceiver.h"
 #include "support/TestServer.h"
 #include "support/XmlAnswer.h"
 
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -159,6 +161,40 @@ TEST_F(ServerProgram, ServesOnAFreePortAndStopsCleanlyOnSigterm)
     EXPECT_NE(log.find("getall?page_number=0 200"), std::string::npos) << "the value of a harmless parameter";
     expectNoPersonalValues(log, token);
     EXPECT_NE(file("outbox").find("to 09171234567: Your Velmora verification code is "), std::string::npos);
+    EXPECT_NE(log.find(" warning SMS codes are written in the clear to "), std::string::npos) << log;
+}
+
+// With a real gateway the sign-in answers at once and the code goes out over HTTP, not to any file or log.
+TEST_F(ServerProgram, SendsCodesToTheHttpGateway)
+{
+    LoopbackReceiver receiver({200});
+    const auto secret = dir_ / "sms-secret";
+    std::ofstream(secret) << "gw-token-77\n";
+    std::filesystem::permissions(secret, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    auto options = standardOptions();
+    const auto outbox = std::find(options.begin(), options.end(), "--sms-outbox");
+    options.erase(outbox, outbox + 2);
+    options.insert(options.end(), {"--sms-url", receiver.url(), "--sms-secret-file", secret.string()});
+    const std::string first = start(options);
+    ASSERT_EQ(first.rfind("listening on 127.0.0.1:", 0), 0u) << first;
+    HttpClient client(portOf(first));
+    ASSERT_EQ(
+        client
+            .get("/QuorlinVRDSWebAPI/API/MobileApp/GetUsernamePassword?Username=juan.delacruz&Password=Seafarer%232024")
+            .status,
+        200);
+    ASSERT_TRUE(receiver.waitFor(1));
+    const auto sent = receiver.received().front();
+    EXPECT_EQ(sent.authorization, "Bearer gw-token-77");
+    std::smatch code;
+    ASSERT_TRUE(std::regex_search(sent.body, code, std::regex(R"(^\{"to":"09171234567","text":".*code is (\d{5}))")))
+        << sent.body;
+    ASSERT_NO_FATAL_FAILURE(stop());
+    const std::string log = file("log");
+    EXPECT_NE(log.find("SMS texts go to the gateway at http://127.0.0.1:"), std::string::npos) << log;
+    for (const std::string& secretText : {code.str(1), std::string("09171234567"), std::string("gw-token-77")})
+        EXPECT_EQ(log.find(secretText), std::string::npos) << secretText;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "outbox"));
 }
 
 // A log shipper gets one JSON object a line, with the access line's fields and its rules.
@@ -205,7 +241,7 @@ TEST_F(ServerProgram, JsonLogIsOneObjectALineWithTheAccessFields)
         if (path.starts_with("/odd")) odd = path;
     }
     EXPECT_EQ(odd, "/odd\"path\\\xef\xbf\xbd\xc3\xa9") << "quotes kept, a byte that is not UTF-8 replaced";
-    EXPECT_EQ(levels, (std::set<std::string>{"access", "info"}));
+    EXPECT_EQ(levels, (std::set<std::string>{"access", "info", "warning"})) << "the outbox warns";
     EXPECT_EQ(queries["checkupdates"], "recipient_control_id");
     EXPECT_EQ(queries["getall"], "page_number=0");
     EXPECT_EQ(queries["GetUsernamePassword"], "[hidden]");
@@ -379,6 +415,35 @@ TEST_F(ServerProgram, ABadConfigurationValueNamesItsLineAndKey)
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
     EXPECT_NE(file("err").find("server.conf line 2, threads: must be a whole number"), std::string::npos)
         << file("err");
+}
+
+// SMS set-ups that would leak codes or the gateway's secret stop the program before it serves.
+TEST_F(ServerProgram, RefusesUnsafeSmsOptions)
+{
+    const std::string secret = (dir_ / "secret").string();
+    std::ofstream(secret) << "gw-token\n";
+    std::filesystem::permissions(secret, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    const std::string store = "sqlite:" + (dir_ / "refused.sqlite").string();
+    struct Refusal {
+        std::string options;
+        int status;
+        const char* says;
+    };
+    for (const Refusal& refusal :
+         std::vector<Refusal>{{"--sms-url http://127.0.0.1:9/ --sms-secret-file " + secret + " --sms-outbox o.txt", 2,
+                               "exclude each other"},
+                              {"--sms-url http://127.0.0.1:9/", 2, "go together"},
+                              {"--sms-url http://sms.example.com/ --sms-secret-file " + secret, 2, "https://"},
+                              {"--sms-url http://127.0.0.1:9/ --sms-secret-file " + secret, 1, "chmod 600"}}) {
+        const std::string err = (dir_ / "err").string();
+        const int status = std::system((std::string(VELMORA_SERVER_BINARY) + " --listen 127.0.0.1:0 --store " + store +
+                                        " " + refusal.options + " 2>" + err)
+                                           .c_str());
+        EXPECT_EQ(WEXITSTATUS(status), refusal.status) << refusal.options;
+        EXPECT_NE(file("err").find(refusal.says), std::string::npos) << refusal.options << ": " << file("err");
+        EXPECT_EQ(file("err").find("gw-token"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "refused.sqlite")) << "refused before the store is opened";
 }
 
 }  // namespace

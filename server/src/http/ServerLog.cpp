@@ -189,6 +189,11 @@ void ServerLog::info(std::string_view text)
     lineWriter().add(eventLine("info", text), false);
 }
 
+void ServerLog::warning(std::string_view text)
+{
+    lineWriter().add(eventLine("warning", text), false);
+}
+
 void ServerLog::error(std::string_view text)
 {
     lineWriter().add(eventLine("error", text), false);

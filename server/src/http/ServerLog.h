@@ -15,6 +15,7 @@ public:
     static void setAccessEnabled(bool enabled);
     static void setFormat(Format format);
     static void info(std::string_view text);
+    static void warning(std::string_view text);
     static void error(std::string_view text);
     static void access(std::string_view method, std::string_view path, std::string_view shownQuery, int status,
                        std::size_t bytes, std::int64_t micros);

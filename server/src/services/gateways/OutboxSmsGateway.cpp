@@ -14,6 +14,7 @@ void OutboxSmsGateway::send(const std::string& simNumber, const std::string& tex
 {
     // Neither the number nor the code goes to the log: the outbox is the one place they are written.
     if (outbox_.empty()) {
+        countFailed();
         ServerLog::error("an SMS was not sent: no SMS gateway is configured");
         return;
     }
@@ -21,7 +22,13 @@ void OutboxSmsGateway::send(const std::string& simNumber, const std::string& tex
     std::lock_guard lock(mutex_);
     std::ofstream out(outbox_, std::ios::app);
     out << line;
-    if (!out) ServerLog::error("cannot append to the SMS outbox " + outbox_.string());
+    out.flush();
+    if (!out) {
+        countFailed();
+        ServerLog::error("cannot append to the SMS outbox " + outbox_.string());
+        return;
+    }
+    countSent();
 }
 
 }  // namespace velmora
