@@ -137,7 +137,12 @@ int run(int argc, char** argv)
     std::cout << "listening on " << endpoint.address().to_string() << ':' << endpoint.port() << std::endl;
 
     ConsoleSite console(services, ConsoleSettings{line.has("console-behind-tls"), line.value("sms-outbox")});
-    const OperationsRoutes operations(console.router(), MetricsPage(server.metrics(), *store, clock), *store);
+    const OperationsRoutes operations(console.router(),
+                                      MetricsPage(server.metrics(), *store, clock,
+                                                  [&gateway = *sms] {
+                                                      return MetricsPage::SmsCounts{gateway.sent(), gateway.failed()};
+                                                  }),
+                                      *store);
     std::optional<HttpServer> consoleServer;
     std::thread consoleThread;
     if (consoleAt) {

@@ -295,6 +295,8 @@ TEST_F(ServerProgram, ConsoleListenerServesHealthAndMetricsThatFollowTraffic)
     EXPECT_GT(moved("velmora_store_statement_duration_seconds_count", {}), 5);
     EXPECT_EQ(after.value("velmora_store_up"), 1);
     EXPECT_EQ(after.value("velmora_sessions_live"), 1) << "the sign-in's session";
+    EXPECT_EQ(moved("velmora_sms_sent_total", {}), 1) << "the sign-in's code";
+    EXPECT_EQ(after.value("velmora_sms_failed_total"), 0);
     EXPECT_GE(after.value("velmora_messages_waiting"), 0);
     EXPECT_GT(after.value("process_open_fds"), 3);
     EXPECT_GE(after.value("process_max_fds"), after.value("process_open_fds"));
