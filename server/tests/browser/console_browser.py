@@ -129,12 +129,15 @@ class Console:
         field.send_keys(value)
 
     def press(self, label):
+        self.submit("xpath", f"//button[normalize-space()='{label}']")
+
+    def submit(self, how, what):
         # A press submits a form: read nothing until the page it leaves is gone, or a loaded machine
         # lets the next check read the old page.
         from selenium.common.exceptions import WebDriverException
         from selenium.webdriver.support.ui import WebDriverWait
         page = self.browser.find_element("tag name", "html")
-        self.browser.find_element("xpath", f"//button[normalize-space()='{label}']").click()
+        self.browser.find_element(how, what).click()
 
         def left(_):
             # chromium reports a node of a page already left either as stale or as not in the document
@@ -288,7 +291,7 @@ def main():
         console.open("/", "dashboard-phone")
         console.open(f"/application?id={application}", "application-phone")
         browser.set_window_size(1280, 900)
-        browser.find_element("css selector", "header button").click()
+        console.submit("css selector", "header button")
         console.expect("You are signed out.")
         browser.save_screenshot(os.path.join(shots, "signed-out.png"))
         console.open("/", "signin")
