@@ -18,14 +18,8 @@ duration=${DURATION:-10s}
 connections=${CONNECTIONS:-8}
 here=$(cd "$(dirname "$0")" && pwd)
 seed=$here/../seed/demo.json
-work=$(mktemp -d /tmp/velmora-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench-work.sh
+. "$here/bench-work.sh"
 
 (ulimit -n "$limit" && exec "$build/server/velmora-server" --listen 127.0.0.1:0 --store "sqlite:$work/bench.sqlite" \
   --seed "$seed" --threads 4 --no-access-log --uploads "$work/uploads" --sms-outbox "$work/outbox.txt" \

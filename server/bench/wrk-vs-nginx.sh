@@ -26,14 +26,8 @@ connections=${CONNECTIONS:-256}
 threads=${THREADS:-4}
 here=$(cd "$(dirname "$0")" && pwd)
 seed=$here/../seed/demo.json
-work=$(mktemp -d /tmp/velmora-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench-work.sh
+. "$here/bench-work.sh"
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
